@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "util/Thread.h"
+
+namespace {
+
+template <typename Predicate>
+bool waitFor(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+class Probe : public Util::Thread {
+public:
+    explicit Probe(std::atomic<int>* destroyed, bool block = false) : destroyed_(destroyed), block_(block) {}
+    ~Probe() override { ++*destroyed_; }
+    int run() override
+    {
+        ran = true;
+        while (block_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // a cancellation point
+        return 42;
+    }
+    std::atomic<bool> ran{false};
+
+private:
+    std::atomic<int>* destroyed_;
+    bool block_;
+};
+
+TEST(Thread, LifeStages)
+{
+    std::atomic<int> destroyed{0};
+    auto* quick = new Probe(&destroyed);
+    EXPECT_EQ(quick->state(), Util::Thread::Created);
+    EXPECT_EQ(quick->handle(), nullptr);
+    quick->start();
+    EXPECT_NE(quick->id(), 0);
+    EXPECT_TRUE(waitFor([&] { return quick->state() == Util::Thread::Finished; }));
+    EXPECT_TRUE(quick->ran);
+    quick->stop();
+    EXPECT_EQ(destroyed, 1);
+
+    (new Probe(&destroyed))->stop(); // never started: only deleted
+    EXPECT_EQ(destroyed, 2);
+
+    auto* looping = new Probe(&destroyed, true);
+    looping->start();
+    EXPECT_TRUE(waitFor([&] { return looping->state() == Util::Thread::Running; }));
+    looping->stop();
+    EXPECT_EQ(destroyed, 3);
+}
+
+} // namespace
