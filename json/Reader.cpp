@@ -1,0 +1,169 @@
+#include "json/Reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+
+namespace json {
+namespace {
+
+// Decimal exponent of the first significant digit of a syntactically valid JSON number
+// ("0.05" gives -2, "123e5" gives 7), saturated far beyond the range of a double.
+long long LeadingExponent(std::string_view number)
+{
+    const auto exponentMark = number.find_first_of("eE");
+    const std::string_view mantissa = number.substr(0, exponentMark);
+    const auto point = std::min(mantissa.find('.'), mantissa.size());
+    const auto first = mantissa.find_first_of("123456789");
+    long long magnitude = first < point ? static_cast<long long>(point - first) - 1
+                                        : -static_cast<long long>(first - point);
+    if (exponentMark != std::string_view::npos) {
+        std::string_view exponent = number.substr(exponentMark + 1);
+        const bool negative = exponent.front() == '-';
+        if (exponent.front() == '-' || exponent.front() == '+')
+            exponent.remove_prefix(1);
+        long long value = 0;
+        for (const char digit : exponent)
+            value = std::min(value * 10 + (digit - '0'), 1'000'000'000'000LL);
+        magnitude += negative ? -value : value;
+    }
+    return magnitude;
+}
+
+// Builds the tree from RapidJSON's SAX events with a stack of open containers, so depth
+// costs heap, not call stack.
+class TreeBuilder {
+public:
+    bool Null() { return Add(json::Null()); }
+    bool Bool(bool value) { return Add(Boolean(value)); }
+
+    // Numbers arrive as their text (kParseNumbersAsStringsFlag): RapidJSON 1.1's own conversion
+    // overflows an int on extreme exponents, std::from_chars rounds correctly and reports range.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool)
+    {
+        const std::string_view number(text, length);
+        double value = 0.0;
+        const auto result = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (result.ec == std::errc::result_out_of_range) {
+            if (LeadingExponent(number) >= 0)
+                return Fail("Number out of range");
+            value = number.front() == '-' ? -0.0 : 0.0; // too small for a double
+        } else if (result.ec != std::errc() || result.ptr != number.data() + number.size()) {
+            return Fail("Number out of range");
+        }
+        return Add(Number(value));
+    }
+
+    // Unused with kParseNumbersAsStringsFlag; RapidJSON's handler concept needs them.
+    bool Int(int value) { return Add(Number(value)); }
+    bool Uint(unsigned value) { return Add(Number(value)); }
+    bool Int64(std::int64_t value) { return Add(Number(static_cast<double>(value))); }
+    bool Uint64(std::uint64_t value) { return Add(Number(static_cast<double>(value))); }
+    bool Double(double value) { return Add(Number(value)); }
+
+    bool String(const char* text, rapidjson::SizeType length, bool)
+    {
+        return Add(json::String(std::string(text, length)));
+    }
+
+    bool Key(const char* text, rapidjson::SizeType length, bool)
+    {
+        open_.back().key.assign(text, length);
+        return true;
+    }
+
+    bool StartObject() { return Open(true); }
+    bool StartArray() { return Open(false); }
+
+    bool EndObject(rapidjson::SizeType)
+    {
+        Container done = std::move(open_.back());
+        open_.pop_back();
+        return Add(Object(std::move(done.members)));
+    }
+
+    bool EndArray(rapidjson::SizeType)
+    {
+        Container done = std::move(open_.back());
+        open_.pop_back();
+        return Add(Array(std::move(done.elements)));
+    }
+
+    UnknownElement& Root() { return root_; }
+    const std::string& Failure() const { return failure_; }
+
+private:
+    struct Container {
+        bool isObject = false;
+        std::string key;
+        std::vector<Object::Member> members;
+        std::vector<UnknownElement> elements;
+    };
+
+    bool Open(bool isObject)
+    {
+        if (open_.size() >= Reader::MaxDepth)
+            return Fail("Nesting deeper than " + std::to_string(Reader::MaxDepth) + " levels");
+        open_.push_back(Container{isObject, {}, {}, {}});
+        return true;
+    }
+
+    bool Add(UnknownElement value)
+    {
+        if (open_.empty())
+            root_ = std::move(value);
+        else if (open_.back().isObject)
+            open_.back().members.push_back(Object::Member{std::move(open_.back().key), std::move(value)});
+        else
+            open_.back().elements.push_back(std::move(value));
+        return true;
+    }
+
+    bool Fail(std::string reason)
+    {
+        failure_ = std::move(reason);
+        return false;
+    }
+
+    std::vector<Container> open_;
+    UnknownElement root_;
+    std::string failure_;
+};
+
+} // namespace
+
+void Reader::Read(UnknownElement& element, std::istream& in)
+{
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    Read(element, std::string_view(text));
+}
+
+void Reader::Read(UnknownElement& element, std::string_view text)
+{
+    // RapidJSON reads up to a NUL byte; the copy guarantees one at the end.
+    const std::string terminated(text);
+    rapidjson::StringStream stream(terminated.c_str());
+    TreeBuilder builder;
+    rapidjson::Reader reader;
+    // No kParseValidateEncodingFlag: string bytes are copied as they are. Iterative parsing
+    // keeps RapidJSON itself off the call stack for nested input.
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    if (result.IsError()) {
+        const std::string reason = builder.Failure().empty()
+                                       ? std::string(rapidjson::GetParseError_En(result.Code()))
+                                       : builder.Failure();
+        throw Exception("JSON parse error at offset " + std::to_string(result.Offset()) + ": " + reason);
+    }
+    if (stream.Tell() != terminated.size())
+        throw Exception("JSON parse error at offset " + std::to_string(stream.Tell()) + ": NUL byte in the text");
+    element = std::move(builder.Root());
+}
+
+} // namespace json
