@@ -1,0 +1,36 @@
+#pragma once
+
+// The link to the telephone: finds it among the present device interfaces, opens its read pipe
+// (PIPE00, telephone to PC) and write pipe (PIPE01, PC to telephone), moves raw frames and logs
+// the traffic. State is process-wide. Nothing here throws; failures are false or 0.
+namespace UsbPort {
+
+using ResourceCallback = void (*)();
+using ProcessDataCallback = void (*)(char*, int);
+
+// Called by DeviceChange, in its thread, after it has opened the telephone.
+void SetLoadResource(ResourceCallback callback);
+// Called by DeviceChange after the telephone has gone.
+void SetClearResource(ResourceCallback callback);
+
+// Opens or closes the link to match whether the telephone is present; returns the open state.
+bool DeviceChange();
+// The last result of DeviceChange or Reset, not the health of the pipes.
+bool IsOpen();
+
+// One frame to the telephone; bytes written, 0 when closed or nothing went out. Blocks while the
+// telephone does not take it.
+unsigned WriteToUsb(const void* data, unsigned length);
+// Zeroes `buffer` and reads one frame of at most `length` bytes, waiting up to 3000 ms; bytes
+// read, 0 when closed or nothing came.
+unsigned ReadFromUsb(void* buffer, unsigned length);
+
+// Closes and reopens the link without calling a callback; returns the open state.
+bool Reset();
+
+// Stores a data callback that nothing calls; returns the previous one.
+ProcessDataCallback SetUsbProcessData(ProcessDataCallback callback);
+// Stores the flag; when it is false, waits 3100 ms before returning.
+void SetUsbThread(bool on);
+
+} // namespace UsbPort
