@@ -39,17 +39,17 @@ public:
     explicit Object(std::vector<Member> members);
     Object(std::initializer_list<Member> members);
 
-    iterator Begin() { return members_.begin(); }
-    iterator End() { return members_.end(); }
-    const_iterator Begin() const { return members_.begin(); }
-    const_iterator End() const { return members_.end(); }
-    iterator begin() { return members_.begin(); }
-    iterator end() { return members_.end(); }
-    const_iterator begin() const { return members_.begin(); }
-    const_iterator end() const { return members_.end(); }
+    iterator Begin();
+    iterator End();
+    const_iterator Begin() const;
+    const_iterator End() const;
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
-    std::size_t Size() const { return members_.size(); }
-    bool Empty() const { return members_.empty(); }
+    std::size_t Size() const;
+    bool Empty() const;
 
     // End() when there is no member of that name.
     iterator Find(std::string_view name);
@@ -58,7 +58,7 @@ public:
     // Appends a member, or replaces the element of the member with its name in place.
     iterator Insert(Member member);
     iterator Erase(const_iterator where);
-    void Clear() { members_.clear(); }
+    void Clear();
 
     // Appends a Null member when the name is missing.
     UnknownElement& operator[](std::string_view name);
@@ -81,24 +81,24 @@ public:
     Array() = default;
     explicit Array(std::vector<UnknownElement> elements);
 
-    iterator Begin() { return elements_.begin(); }
-    iterator End() { return elements_.end(); }
-    const_iterator Begin() const { return elements_.begin(); }
-    const_iterator End() const { return elements_.end(); }
-    iterator begin() { return elements_.begin(); }
-    iterator end() { return elements_.end(); }
-    const_iterator begin() const { return elements_.begin(); }
-    const_iterator end() const { return elements_.end(); }
+    iterator Begin();
+    iterator End();
+    const_iterator Begin() const;
+    const_iterator End() const;
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
 
-    std::size_t Size() const { return elements_.size(); }
-    bool Empty() const { return elements_.empty(); }
+    std::size_t Size() const;
+    bool Empty() const;
 
     // Appends the element; the second form inserts it before `where`.
     iterator Insert(UnknownElement element);
     iterator Insert(UnknownElement element, const_iterator where);
     void push_back(UnknownElement element);
     iterator Erase(const_iterator where);
-    void Clear() { elements_.clear(); }
+    void Clear();
 
     // Both throw json::Exception("Array index out of range: " + index) past the end.
     UnknownElement& operator[](std::size_t index);
@@ -161,12 +161,12 @@ concept ElementType = std::same_as<T, Object> || std::same_as<T, Array> || std::
 class UnknownElement {
 public:
     UnknownElement() = default;
-    UnknownElement(Object value) : value_(std::move(value)) {}
-    UnknownElement(Array value) : value_(std::move(value)) {}
-    UnknownElement(Number value) : value_(value) {}
-    UnknownElement(String value) : value_(std::move(value)) {}
-    UnknownElement(Boolean value) : value_(value) {}
-    UnknownElement(Null value) : value_(value) {}
+    UnknownElement(Object value);
+    UnknownElement(Array value);
+    UnknownElement(Number value);
+    UnknownElement(String value);
+    UnknownElement(Boolean value);
+    UnknownElement(Null value);
 
     template <ElementType T>
     bool Is() const { return std::holds_alternative<T>(value_); }
@@ -222,5 +222,37 @@ struct Object::Member {
     UnknownElement element;
     friend bool operator==(const Member&, const Member&) = default;
 };
+
+// Bodies that need Member and UnknownElement complete.
+inline Object::iterator Object::Begin() { return members_.begin(); }
+inline Object::iterator Object::End() { return members_.end(); }
+inline Object::const_iterator Object::Begin() const { return members_.begin(); }
+inline Object::const_iterator Object::End() const { return members_.end(); }
+inline Object::iterator Object::begin() { return members_.begin(); }
+inline Object::iterator Object::end() { return members_.end(); }
+inline Object::const_iterator Object::begin() const { return members_.begin(); }
+inline Object::const_iterator Object::end() const { return members_.end(); }
+inline std::size_t Object::Size() const { return members_.size(); }
+inline bool Object::Empty() const { return members_.empty(); }
+inline void Object::Clear() { members_.clear(); }
+
+inline Array::iterator Array::Begin() { return elements_.begin(); }
+inline Array::iterator Array::End() { return elements_.end(); }
+inline Array::const_iterator Array::Begin() const { return elements_.begin(); }
+inline Array::const_iterator Array::End() const { return elements_.end(); }
+inline Array::iterator Array::begin() { return elements_.begin(); }
+inline Array::iterator Array::end() { return elements_.end(); }
+inline Array::const_iterator Array::begin() const { return elements_.begin(); }
+inline Array::const_iterator Array::end() const { return elements_.end(); }
+inline std::size_t Array::Size() const { return elements_.size(); }
+inline bool Array::Empty() const { return elements_.empty(); }
+inline void Array::Clear() { elements_.clear(); }
+
+inline UnknownElement::UnknownElement(Object value) : value_(std::move(value)) {}
+inline UnknownElement::UnknownElement(Array value) : value_(std::move(value)) {}
+inline UnknownElement::UnknownElement(Number value) : value_(value) {}
+inline UnknownElement::UnknownElement(String value) : value_(std::move(value)) {}
+inline UnknownElement::UnknownElement(Boolean value) : value_(value) {}
+inline UnknownElement::UnknownElement(Null value) : value_(value) {}
 
 } // namespace json

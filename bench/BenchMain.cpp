@@ -1,0 +1,131 @@
+// Speed figures of the protocol library against a scripted telephone in this process:
+// CRC-32 throughput, one-frame exchanges per second, and 1 MB replies. Prints, asserts nothing.
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "protocol/Crc32.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+#include "tests/protocol/PhoneScript.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TempEnvironment.h"
+#include "usb/UsbPort.h"
+#include "util/Log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+constexpr double Megabyte = 1024.0 * 1024.0;
+
+void BenchCrc()
+{
+    std::vector<unsigned char> data(16 * 1024 * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 131 + 7);
+    std::uint32_t sink = 0;
+    const int rounds = 8;
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        sink += Data::Crc32(static_cast<int>(data.size()), data.data());
+    const double seconds = SecondsSince(start);
+    std::printf("CRC-32: %.1f MB/s (%d x 16 MB, result %08x)\n", rounds * data.size() / Megabyte / seconds, rounds,
+                sink);
+}
+
+std::string ReplyWithSession(const std::string& request, const std::string& rest)
+{
+    return "{\"session\" : " + std::to_string(SessionOf(request)) + rest + "}";
+}
+
+void BenchOneFrameExchanges(TestSupport::ScriptedPeer& phone)
+{
+    PhoneScript script(phone, [](const std::string& request) {
+        return Frames(ReplyWithSession(request, ", \"return_code\" : 0, \"data\" : {\"count\" : 42}"));
+    });
+    int exchanges = 0;
+    int failures = 0;
+    const auto start = Clock::now();
+    while (SecondsSince(start) < 3.0) {
+        Data::GetCount request(Data::ResourceType::ContactCards);
+        const json::Object reply = request.Transfer();
+        if (reply.Find("data") == reply.End())
+            ++failures;
+        ++exchanges;
+    }
+    const double seconds = SecondsSince(start);
+    std::printf("one-frame exchanges: %.0f per second (%d in %.2f s, %d failed, traffic log on)\n",
+                exchanges / seconds, exchanges, seconds, failures);
+}
+
+void BenchLargeReply(TestSupport::ScriptedPeer& phone)
+{
+    const std::string filler(1024 * 1024, 'd');
+    PhoneScript script(phone, [&](const std::string& request) {
+        return Frames(ReplyWithSession(request, ", \"data\" : \"" + filler + "\""));
+    });
+    const int rounds = 5;
+    std::size_t bytes = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        Data::GetCount request(Data::ResourceType::CallRecords);
+        const json::Object reply = request.Transfer();
+        const auto data = reply.Find("data");
+        if (data != reply.End() && data->element.Is<json::String>())
+            bytes += data->element.As<json::String>().Value().size();
+    }
+    const double seconds = SecondsSince(start);
+    std::printf("1 MB JSON reply: %.1f MB/s (%d replies, %.0f MB parsed, traffic log on)\n", bytes / Megabyte / seconds,
+                rounds, bytes / Megabyte);
+}
+
+void BenchRawReply(TestSupport::ScriptedPeer& phone)
+{
+    std::string recording(1024 * 1024, '\0');
+    for (std::size_t i = 0; i < recording.size(); ++i)
+        recording[i] = static_cast<char>(i * 17);
+    PhoneScript script(phone, [&](const std::string&) { return Frames(recording); });
+    // Recording downloads switch the traffic log off for their duration.
+    Util::SetWriteLog(false);
+    const int rounds = 5;
+    std::size_t bytes = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        Data::QuerySound sound(Data::QuerySound::SoundFile);
+        sound.name = L"/rec/0000001/bench.spx@1";
+        std::string raw;
+        sound.Transfer(raw);
+        bytes += raw.size();
+    }
+    const double seconds = SecondsSince(start);
+    Util::SetWriteLog(true);
+    std::printf("1 MB raw recording: %.1f MB/s (%d downloads, %.0f MB, traffic log off)\n", bytes / Megabyte / seconds,
+                rounds, bytes / Megabyte);
+}
+
+} // namespace
+
+int main()
+{
+    BenchCrc();
+
+    TestSupport::TempEnvironment environment;
+    TestSupport::ScriptedPeer phone;
+    if (!UsbPort::DeviceChange() || !phone.WaitForConnections(1)) {
+        std::printf("the scripted telephone could not be opened\n");
+        return 1;
+    }
+    BenchOneFrameExchanges(phone);
+    BenchLargeReply(phone);
+    BenchRawReply(phone);
+    phone.Unplug();
+    UsbPort::DeviceChange();
+    return 0;
+}

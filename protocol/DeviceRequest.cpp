@@ -1,0 +1,173 @@
+#include "protocol/DeviceRequest.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cxxabi.h>
+#include <thread>
+#include <vector>
+
+#include "json/Reader.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/USBPacket.h"
+#include "usb/UsbPort.h"
+#include "util/StringOp.h"
+
+namespace Data {
+
+int s_rawReply_ = 0;
+
+std::atomic<int> DeviceRequest::MinSession{500000};
+
+namespace {
+
+constexpr int WriteAttempts = 10;
+constexpr auto WritePause = std::chrono::milliseconds(500);
+constexpr unsigned ReadBufferSize = 2048;
+// Announces to the telephone that the next frame of its message may come.
+const std::string Acknowledgement = "{";
+constexpr unsigned EmptyReadsPerWaitFactor = 20;
+
+// Thrown inside Transfer when the reply does not answer this request.
+struct SessionMismatch {};
+
+bool WriteFrame(const std::string& frame)
+{
+    for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
+        if (UsbPort::WriteToUsb(frame.data(), static_cast<unsigned>(frame.size())) != 0)
+            return true;
+        std::this_thread::sleep_for(WritePause);
+    }
+    return false;
+}
+
+std::string ReadOnce(char (&buffer)[ReadBufferSize])
+{
+    const unsigned count = std::min(UsbPort::ReadFromUsb(buffer, ReadBufferSize), ReadBufferSize);
+    return std::string(buffer, count);
+}
+
+bool AnswersSession(const json::Object& reply, int session)
+{
+    const auto found = reply.Find(Key::Session);
+    if (found == reply.End() || !found->element.Is<json::Number>())
+        return false;
+    // Compared after truncation toward zero, so 500001.7 answers 500001; NaN and infinities never match.
+    return std::trunc(found->element.As<json::Number>().Value()) == static_cast<double>(session);
+}
+
+json::Object ErrorObject()
+{
+    json::Object error;
+    error[Key::Error] = json::String();
+    return error;
+}
+
+} // namespace
+
+USBPacket::USBPacket(const DeviceRequest* request)
+    : payload(request->serialize_())
+{
+    length = static_cast<int>(payload.size());
+}
+
+DeviceRequest::DeviceRequest(unsigned waitFactor)
+    : session(++MinSession)
+    , waitFactor(waitFactor)
+{
+}
+
+std::string DeviceRequest::serialize_() const
+{
+    return {};
+}
+
+json::Object DeviceRequest::Transfer()
+{
+    std::string raw;
+    return Transfer(raw);
+}
+
+json::Object DeviceRequest::Transfer(std::string& raw)
+{
+    try {
+        const std::string text = serialize_();
+        Send(text);
+        std::string reply = Receive();
+        if (reply.empty()) {
+            Send(text);
+            reply = Receive();
+        }
+        raw += reply;
+        if (s_rawReply_)
+            return {};
+        json::Object result;
+        json::Reader::Read(result, reply);
+        if (!AnswersSession(result, session))
+            throw SessionMismatch{};
+        return result;
+    } catch (abi::__forced_unwind&) {
+        throw; // a cancelled thread must finish unwinding
+    } catch (...) {
+        return ErrorObject();
+    }
+}
+
+bool DeviceRequest::Send(const std::string& text) const
+{
+    const std::vector<std::string> pieces = Util::Text::StringOp::Split(text, USBPacket::MaxPayloadLength);
+    USBPacket packet;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && Receive().empty())
+            return false;
+        packet.payload = pieces[i];
+        packet.follow = i + 1 < pieces.size();
+        if (!WriteFrame(packet.Serialize()))
+            return false;
+    }
+    return true;
+}
+
+bool DeviceRequest::Send(const USBPacket& packet) const
+{
+    return Send(packet.Serialize());
+}
+
+std::string DeviceRequest::Receive() const
+{
+    std::string message;
+    char buffer[ReadBufferSize];
+    for (;;) {
+        const std::string frame = ReadOnce(buffer);
+        if (frame.empty())
+            break;
+        const auto packet = USBPacket::Parse(frame);
+        if (!packet)
+            break;
+        message += packet->payload;
+        if (!packet->follow)
+            break;
+        Send(Acknowledgement);
+    }
+    return message;
+}
+
+std::string DeviceRequest::ReceiveFile() const
+{
+    char buffer[ReadBufferSize];
+    unsigned emptyReads = 0;
+    for (;;) {
+        const std::string bytes = ReadOnce(buffer);
+        if (bytes.empty()) {
+            if (++emptyReads >= waitFactor * EmptyReadsPerWaitFactor)
+                return {};
+            continue;
+        }
+        emptyReads = 0;
+        const std::string text = bytes.substr(0, bytes.find('\0'));
+        if (USBPacket::GetCount(text) > 0)
+            return text;
+    }
+}
+
+} // namespace Data

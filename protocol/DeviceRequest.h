@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "json/Elements.h"
+#include "protocol/ProtocolItem.h"
+
+namespace Data {
+
+struct USBPacket;
+
+// Raw-reply flag: set by the serialisation of a request whose reply is a file's bytes rather
+// than JSON, cleared by every other request. Touched only by the thread that runs exchanges.
+extern int s_rawReply_;
+
+// One synchronous exchange with the telephone: the request's JSON text goes out in frames,
+// the reply frames are joined, parsed and checked against the request's session number.
+class DeviceRequest : public Request {
+public:
+    // Takes the next session number of the process (500001 first).
+    explicit DeviceRequest(unsigned waitFactor = 1);
+    // Copies keep the session number of their source.
+    DeviceRequest(const DeviceRequest& other) = default;
+    DeviceRequest& operator=(const DeviceRequest& other) = default;
+    ~DeviceRequest() override = default;
+
+    // The parsed reply, or an object holding only "error" (empty string) when the exchange fails.
+    json::Object Transfer() override;
+    // The same; the reply's bytes are also appended to `raw`. In raw-reply mode they are only
+    // appended, and the result is empty.
+    json::Object Transfer(std::string& raw);
+
+    // Sends one message text in frames of at most 1948 payload bytes, waiting before every
+    // frame after the first for the telephone's acknowledgement. True when every frame went out.
+    bool Send(const std::string& text) const;
+    // Sends the bytes of a whole frame as one message.
+    bool Send(const USBPacket& packet) const;
+    // Reads one message, acknowledging every frame that announces more; "" when nothing came.
+    std::string Receive() const;
+    // Reads until a frame whose count field is above zero; "" after 20 × waitFactor empty reads.
+    std::string ReceiveFile() const;
+
+    int session = 0;
+    unsigned waitFactor = 1;
+
+private:
+    friend struct USBPacket;
+
+    // The request's JSON text; a bare request has none.
+    virtual std::string serialize_() const;
+
+    static std::atomic<int> MinSession;
+};
+
+} // namespace Data

@@ -1,0 +1,56 @@
+#include "protocol/Envelope.h"
+
+#include <climits>
+#include <cmath>
+#include <sstream>
+
+#include "json/Writer.h"
+#include "util/StringOp.h"
+
+namespace Data::Envelope {
+
+json::String AnsiString(const std::wstring& text)
+{
+    return json::String(Util::Text::StringOp::FromUnicode(text));
+}
+
+json::String Utf8String(const std::wstring& text)
+{
+    return json::String(Util::Text::StringOp::ToUTF8(text));
+}
+
+json::Number Number(int value)
+{
+    return json::Number(static_cast<double>(value));
+}
+
+std::string Write(const json::Object& object)
+{
+    std::ostringstream out;
+    json::Writer::Write(object, out);
+    return out.str();
+}
+
+int TruncateToInt(double value)
+{
+    // A cast of a double outside the range of int is undefined; the telephone may send any number.
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+const std::string& StringMember(const json::Object& object, const char* key)
+{
+    return object[key].As<json::String>().Value();
+}
+
+int IntegerMember(const json::Object& object, const char* key)
+{
+    return TruncateToInt(object[key].As<json::Number>().Value());
+}
+
+} // namespace Data::Envelope

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "json/Elements.h"
+
+// Helpers shared by the request classes and records to build and read their JSON forms.
+namespace Data::Envelope {
+
+// Wide text as ANSI code page (GBK) bytes, the encoding of cards and file names.
+json::String AnsiString(const std::wstring& text);
+json::String Utf8String(const std::wstring& text);
+json::Number Number(int value);
+// The text form that goes to the telephone.
+std::string Write(const json::Object& object);
+// A JSON number truncated toward zero, held to the range of int.
+int TruncateToInt(double value);
+// Const lookups that throw json::Exception for a missing key or another type.
+const std::string& StringMember(const json::Object& object, const char* key);
+int IntegerMember(const json::Object& object, const char* key);
+
+} // namespace Data::Envelope

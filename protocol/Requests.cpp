@@ -1,0 +1,139 @@
+#include "protocol/Requests.h"
+
+#include "protocol/Envelope.h"
+#include "protocol/ProtocolConstants.h"
+#include "util/StringOp.h"
+
+namespace Data {
+
+using Envelope::AnsiString;
+using Envelope::Number;
+
+namespace {
+
+json::String TypeText(int type)
+{
+    return json::String(Util::Text::StringOp::FromIntU(type));
+}
+
+// "method", "type", "session", "id": the head that every request but GetCount writes.
+json::Object Head(const std::wstring& method, int type, int session, int id)
+{
+    json::Object request;
+    request[Key::Method] = AnsiString(method);
+    request[Key::Type] = TypeText(type);
+    request[Key::Session] = Number(session);
+    request[Key::Id] = Number(id);
+    return request;
+}
+
+json::Object NamedItem(const std::wstring& method, int type, int session, const std::wstring& name)
+{
+    json::Object request = Head(method, type, session, 0);
+    json::Object data;
+    data["name"] = AnsiString(name);
+    request[Key::Data] = data;
+    return request;
+}
+
+} // namespace
+
+Creator::Creator(int type)
+    : type(type)
+{
+    method = Method::Create;
+}
+
+std::string Creator::serialize_() const
+{
+    s_rawReply_ = 0;
+    return Envelope::Write(NamedItem(method, type, session, name));
+}
+
+Destroy::Destroy(int type)
+    : type(type)
+{
+    method = Method::Destroy;
+}
+
+std::string Destroy::serialize_() const
+{
+    s_rawReply_ = 0;
+    return Envelope::Write(NamedItem(method, type, session, name));
+}
+
+GetCount::GetCount(int type)
+    : type(type)
+{
+    method = Method::GetCount;
+}
+
+std::string GetCount::serialize_() const
+{
+    json::Object request;
+    request[Key::Method] = AnsiString(method);
+    request[Key::Session] = Number(session);
+    request[Key::Id] = Number(0);
+    request[Key::Type] = TypeText(type);
+    s_rawReply_ = 0;
+    return Envelope::Write(request);
+}
+
+Query::Query(int type, int begin, int count)
+    : type(type)
+    , begin(begin)
+    , count(count)
+{
+    method = Method::QueryChildren;
+}
+
+void Query::QueryCall(int newType, int newCalltype, int, int newCount)
+{
+    type = newType;
+    calltype = newCalltype;
+    count = newCount;
+    method = Method::QueryChildren;
+}
+
+std::string Query::serialize_() const
+{
+    json::Object request = Head(method, type, session, 0);
+    json::Object data;
+    data["begin"] = Number(begin);
+    data[Key::Count] = Number(count);
+    data["calltype"] = Number(calltype);
+    request[Key::Data] = data;
+    s_rawReply_ = 0;
+    return Envelope::Write(request);
+}
+
+QuerySound::QuerySound(QuerySoundType kind)
+    : kind(kind)
+{
+    method = Method::QueryChildren;
+}
+
+std::string QuerySound::serialize_() const
+{
+    json::Object request = Head(method, ResourceType::Recordings, session, kind);
+    json::Object data;
+    switch (kind) {
+    case SoundFile:
+        data["name"] = AnsiString(name);
+        s_rawReply_ = 1;
+        break;
+    case SoundsOfRecord:
+    case SoundAtIndex:
+        data["indexRecord"] = Number(Util::Text::StringOp::ToInt(name, 10));
+        data["rcCount"] = Number(rcCount);
+        s_rawReply_ = 0;
+        break;
+    default:
+        // Kinds the telephone does not know leave the reply mode as the last request set it.
+        break;
+    }
+    request[Key::Data] = data;
+    return Envelope::Write(request);
+}
+
+} // namespace Data

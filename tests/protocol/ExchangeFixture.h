@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "json/Elements.h"
+#include "protocol/DeviceRequest.h"
+#include "tests/support/ScriptedPeer.h"
+#include "tests/support/TempEnvironment.h"
+#include "usb/UsbPort.h"
+
+// A telephone plugged in and opened through the real UsbPort; exchanges run on a thread of
+// their own while the test plays the telephone.
+class Exchange : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(UsbPort::DeviceChange());
+        ASSERT_TRUE(phone.WaitForConnections(1));
+    }
+
+    void TearDown() override
+    {
+        phone.Unplug();
+        UsbPort::DeviceChange();
+    }
+
+    static std::future<json::Object> Start(Data::DeviceRequest& request)
+    {
+        return std::async(std::launch::async, [&request] { return request.Transfer(); });
+    }
+
+    // The exchange's result; its own waits are at most a few read time-outs of 3 s.
+    static json::Object Finish(std::future<json::Object>& exchange)
+    {
+        if (exchange.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the exchange did not end";
+            return {};
+        }
+        return exchange.get();
+    }
+
+    static bool IsErrorObject(const json::Object& reply)
+    {
+        return reply.Size() == 1 && reply.Begin()->name == "error" && reply.Begin()->element.Is<json::String>() &&
+               reply.Begin()->element.As<json::String>().Value().empty();
+    }
+
+    TestSupport::TempEnvironment env;
+    TestSupport::ScriptedPeer phone;
+};
