@@ -1,0 +1,85 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "standin/Records.h"
+
+namespace Standin {
+
+enum class MediaKind { Picture, Ringtone };
+
+// Everything a sample telephone starts with; see SampleData.
+struct PhoneContent {
+    DeviceFacts facts;
+    std::vector<Card> cards;
+    std::vector<DirectoryEntry> directory;
+    std::vector<CallRecord> calls;
+    std::map<std::string, std::string> recordingFiles; // device path -> file bytes
+    std::map<std::string, std::string> pictures;       // GBK name -> file bytes
+    std::map<std::string, std::string> ringtones;      // GBK name -> file bytes
+};
+
+// The telephone's data, kept in a data folder and in memory. Every change is written to the folder
+// before it shows in memory, so a failed write leaves both as they were. Safe to use from several
+// threads: each call takes the store's lock.
+//
+// Folder layout: device.json, cards.json, directory.json, calls.json (JSON, texts as the telephone
+// holds them), recordings/<device path>, pictures/<name>, ringtones/<name> (names in UTF-8 on disk).
+class PhoneStore {
+public:
+    // Loads the folder, creating it when missing; an empty folder is a telephone with no data.
+    // Throws std::runtime_error when a data file cannot be read.
+    explicit PhoneStore(std::filesystem::path folder);
+
+    const std::filesystem::path& Folder() const { return folder_; }
+
+    // Replaces everything in the folder with `content`. False when it could not be written.
+    bool Replace(const PhoneContent& content);
+
+    DeviceFacts Facts() const;
+    std::vector<Card> Cards() const;
+    std::vector<DirectoryEntry> Directory() const;
+    std::vector<CallRecord> Calls() const;
+    // Megabytes the data takes in the folder.
+    int UsedMegabytes() const;
+
+    // Appends a batch, after emptying the list when `reset` is set.
+    bool StoreCards(const std::vector<Card>& batch, bool reset);
+    bool StoreDirectory(const std::vector<DirectoryEntry>& batch, bool reset);
+
+    // Every recording of every record, in record order: the telephone's list of recordings.
+    std::vector<std::string> RecordingNames() const;
+    // Bytes of the recording with this device path; nothing when no record has it.
+    std::optional<std::string> ReadRecording(const std::string& path) const;
+
+    // Pictures or ringtones, ordered by name.
+    std::vector<MediaItem> Media(MediaKind kind) const;
+    std::size_t MediaCount(MediaKind kind) const;
+    // Whether `name` (GBK) can be a file of the data folder: one path component, valid GBK.
+    static bool IsValidMediaName(const std::string& name);
+    bool HasMedia(MediaKind kind, const std::string& name) const;
+    // Stores the file under its name, replacing one of the same name.
+    bool StoreMedia(MediaKind kind, const std::string& name, const std::string& bytes);
+    // False when there is no such item or it could not be removed.
+    bool DestroyMedia(MediaKind kind, const std::string& name);
+
+private:
+    std::filesystem::path MediaFolder(MediaKind kind) const;
+    std::vector<std::string> MediaFiles(MediaKind kind) const;
+    std::optional<std::filesystem::path> RecordingFile(const std::string& path) const;
+    void Load();
+
+    std::filesystem::path folder_;
+    mutable std::mutex mutex_;
+    DeviceFacts facts_;
+    std::vector<Card> cards_;
+    std::vector<DirectoryEntry> directory_;
+    std::vector<CallRecord> calls_;
+};
+
+} // namespace Standin

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the telephone keeps. Every text is kept as the bytes that travel on the wire: GBK for cards,
+// call records and media names, UTF-8 for the group directory and the device strings.
+namespace Standin {
+
+// A phone-book card (GBK texts).
+struct Card {
+    std::string name;
+    std::string pyt;
+    std::string tel;
+    int type = 0;
+
+    bool operator==(const Card&) const = default;
+};
+
+// A group-directory entry (UTF-8 texts).
+struct DirectoryEntry {
+    std::string name;
+    std::string mobilestelephone;
+    std::string mobilestelephone2;
+    std::string workstelephone;
+    std::string workstelephone2;
+    std::string duty;
+    std::string department1;
+    std::string department2;
+    std::string department3;
+
+    bool operator==(const DirectoryEntry&) const = default;
+};
+
+// Call types as records carry them.
+namespace CallType {
+constexpr int Dialled = 0;
+constexpr int Received = 1;
+constexpr int Missed = 2;
+constexpr int MissedOther = 3;
+constexpr int VoiceMessage = 4;
+constexpr int LocalRecording = 5;
+} // namespace CallType
+
+// One recording file of a call. `path` is its path on the telephone (GBK, starting with "/");
+// the file lives under the data folder's recordings folder at the same relative path.
+struct Recording {
+    std::string path;
+    int duration = 0; // seconds
+};
+
+// A call record with its recordings (GBK texts). Local recordings (type 5) are records too, but
+// only their recordings are visible: they are not calls.
+struct CallRecord {
+    std::string name;
+    std::string tel;
+    std::string datetime; // "YYYY-MM-DD hh:mm:ss"
+    int type = 0;
+    int chanel = 0;
+    int duration = 0;
+    int indexRecord = 0;
+    std::vector<Recording> recordings;
+
+    bool IsCall() const { return type >= CallType::Dialled && type <= CallType::VoiceMessage; }
+    // Whether the record belongs to the list of one call type (missed calls have two codes).
+    bool HasCallType(int calltype) const;
+};
+
+// The name by which a recording is listed: path, "@" duration, "$" contact name, "&" record index.
+std::string RecordingName(const CallRecord& record, const Recording& recording);
+
+// Fixed facts of the device; the counts and free space are worked out from the data.
+struct DeviceFacts {
+    std::string serialnum;   // UTF-8
+    std::string softversion; // UTF-8
+    int totalspace = 0;      // megabytes
+};
+
+// A ringtone or picture as listed (name in GBK).
+struct MediaItem {
+    std::string name;
+    long long size = 0;
+    int duration = 0; // ringtones: seconds
+};
+
+} // namespace Standin

@@ -1,0 +1,319 @@
+#include "standin/RequestHandler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "protocol/ProtocolConstants.h"
+#include "standin/RecordJson.h"
+#include "util/StringOp.h"
+
+namespace Standin {
+namespace {
+
+namespace Type = Data::ResourceType;
+namespace Key = Data::Key;
+
+const char* const MethodGetCount = "getcount";
+const char* const MethodQuery = "query.children";
+const char* const MethodCreate = "create";
+const char* const MethodDestroy = "destroy";
+
+// QuerySound kinds, sent in "id".
+constexpr int SoundFile = 1;
+constexpr int SoundsOfRecord = 2;
+constexpr int SoundAtIndex = 3;
+
+// Recording time left per free megabyte: Speex at 8 kbit/s takes about 3.5 MB an hour.
+constexpr double MegabytesPerHour = 3.5;
+
+std::string Gbk(const std::string& utf8) {
+    return Util::Text::StringOp::FromUnicode(Util::Text::StringOp::FromUTF8(utf8));
+}
+
+json::Number Num(long long value) { return json::Number(static_cast<double>(value)); }
+
+// Decimal text as the protocol writes numbers in strings; -1 when it holds none.
+int ParseType(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
+        return -1;
+    long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 100000; ++i)
+        value = value * 10 + (text[i] - '0');
+    return static_cast<int>(value);
+}
+
+json::Object Envelope(double session, int code, const std::string& messageGbk) {
+    return json::Object{{Key::Session, json::Number(session)},
+                        {Key::ReturnCode, Num(code)},
+                        {Key::ReturnMessage, json::String(messageGbk)}};
+}
+
+Answer Ok(double session, json::Object data, std::string summary) {
+    Answer answer;
+    answer.reply = Envelope(session, ReturnCode::Ok, "");
+    answer.reply[Key::Data] = std::move(data);
+    answer.summary = std::move(summary);
+    return answer;
+}
+
+Answer Fail(double session, int code, const std::string& messageUtf8) {
+    Answer answer;
+    answer.reply = RequestHandler::Refusal(session, code, messageUtf8);
+    answer.summary = "return_code " + std::to_string(code);
+    return answer;
+}
+
+// Refusals of picture requests are worded in UTF-8, as the picture page reads them.
+Answer FailMedia(MediaKind kind, double session, int code, const std::string& messageUtf8) {
+    if (kind != MediaKind::Picture)
+        return Fail(session, code, messageUtf8);
+    Answer answer = Fail(session, code, messageUtf8);
+    answer.reply[Key::ReturnMessage] = json::String(messageUtf8);
+    return answer;
+}
+
+// Items [begin, last] of a list of `size`, where `last` is the index of the window's last item.
+std::pair<std::size_t, std::size_t> Window(long long begin, long long last, std::size_t size) {
+    const long long first = std::max(begin, 0LL);
+    const long long end = std::min(last + 1, static_cast<long long>(size));
+    if (first >= end)
+        return {0, 0};
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
+}
+
+json::Object Children(json::Array children) {
+    const double count = static_cast<double>(children.Size());
+    return json::Object{{Key::Count, json::Number(count)}, {Key::Children, std::move(children)}};
+}
+
+std::optional<MediaKind> MediaOf(int type) {
+    if (type == Type::Pictures)
+        return MediaKind::Picture;
+    if (type == Type::Ringtones)
+        return MediaKind::Ringtone;
+    return std::nullopt;
+}
+
+std::string Printable(const std::string& gbk) {
+    return Util::Text::StringOp::ToUTF8(Util::Text::StringOp::ToUnicode(gbk));
+}
+
+} // namespace
+
+RequestHead ReadHead(const json::Object& request) {
+    RequestHead head;
+    if (const auto method = request.Find(Key::Method); method != request.End() && method->element.Is<json::String>())
+        head.method = method->element.As<json::String>().Value();
+    if (const auto type = request.Find(Key::Type); type != request.End() && type->element.Is<json::String>())
+        head.type = ParseType(type->element.As<json::String>().Value());
+    if (const auto session = request.Find(Key::Session);
+        session != request.End() && session->element.Is<json::Number>())
+        head.session = session->element.As<json::Number>().Value();
+    return head;
+}
+
+json::Object RequestHandler::Refusal(double session, int code, const std::string& message) {
+    return Envelope(session, code, Gbk(message));
+}
+
+Answer RequestHandler::Handle(const json::Object& request) {
+    const RequestHead head = ReadHead(request);
+    const double session = head.session.value_or(0);
+    try {
+        static const json::Object NoData;
+        const auto dataMember = request.Find(Key::Data);
+        const json::Object& data =
+            dataMember != request.End() && dataMember->element.Is<json::Object>() ? dataMember->element.As<json::Object>()
+                                                                                 : NoData;
+        if (head.method == MethodGetCount)
+            return GetCount(head);
+        if (head.method == MethodQuery && head.type == Type::Recordings)
+            return QuerySound(head, RecordJson::IntOr(request, Key::Id, 0), data);
+        if (head.method == MethodQuery)
+            return Query(head, data);
+        if (head.method == MethodCreate)
+            return Create(head, data);
+        if (head.method == MethodDestroy)
+            return Destroy(head, data);
+        return Fail(session, ReturnCode::Unsupported, "不支持的请求");
+    } catch (const json::Exception& error) {
+        Answer answer = Fail(session, ReturnCode::BadRequest, "请求无效");
+        answer.summary += std::string(" (") + error.what() + ")";
+        return answer;
+    }
+}
+
+json::Object RequestHandler::DeviceInfo() const {
+    const DeviceFacts facts = store_.Facts();
+    const std::vector<CallRecord> calls = store_.Calls();
+    const long long callCount = std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
+    const int free = std::max(facts.totalspace - store_.UsedMegabytes(), 0);
+    return json::Object{{"serialnum", json::String(facts.serialnum)},
+                        {"softversion", json::String(facts.softversion)},
+                        {"freespace", Num(free)},
+                        {"totalspace", Num(facts.totalspace)},
+                        {"cardnum", Num(static_cast<long long>(store_.Cards().size()))},
+                        {"callnum", Num(callCount)},
+                        {"ringnum", Num(static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)))},
+                        {"record_duration", Num(static_cast<long long>(free / MegabytesPerHour))},
+                        {"recordnum", Num(static_cast<long long>(store_.RecordingNames().size()))}};
+}
+
+Answer RequestHandler::GetCount(const RequestHead& head) {
+    const double session = head.session.value_or(0);
+    long long count = 0;
+    const std::vector<CallRecord> calls = store_.Calls();
+    switch (head.type) {
+    case Type::CallRecords:
+        count = std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
+        break;
+    case Type::DialledCalls:
+    case Type::ReceivedCalls:
+    case Type::MissedCalls: {
+        const int calltype = head.type - Type::DialledCalls;
+        count = std::count_if(calls.begin(), calls.end(), [calltype](const CallRecord& r) { return r.HasCallType(calltype); });
+        break;
+    }
+    case Type::Recordings:
+    case Type::RecordingCount: count = static_cast<long long>(store_.RecordingNames().size()); break;
+    case Type::Pictures: count = static_cast<long long>(store_.MediaCount(MediaKind::Picture)); break;
+    case Type::Ringtones: count = static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)); break;
+    case Type::GroupDirectory: count = static_cast<long long>(store_.Directory().size()); break;
+    case Type::ContactCards: count = static_cast<long long>(store_.Cards().size()); break;
+    default: return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+    }
+    return Ok(session, json::Object{{Key::Count, Num(count)}}, "count " + std::to_string(count));
+}
+
+Answer RequestHandler::Query(const RequestHead& head, const json::Object& data) {
+    const double session = head.session.value_or(0);
+    if (head.type == Type::DeviceInfo)
+        return Ok(session, DeviceInfo(), "device information");
+    if (head.type >= Type::DialledCalls && head.type <= Type::RecordingCount)
+        return GetCount(head);
+
+    const int begin = RecordJson::IntOr(data, "begin", 0);
+    const int last = RecordJson::IntOr(data, "count", -1);
+    json::Array children;
+    if (head.type == Type::CallRecords) {
+        const int calltype = RecordJson::IntOr(data, "calltype", 0);
+        std::vector<CallRecord> calls = store_.Calls();
+        std::erase_if(calls, [calltype](const CallRecord& r) { return !r.HasCallType(calltype); });
+        const auto [first, end] = Window(begin, last, calls.size());
+        for (std::size_t i = first; i < end; ++i)
+            children.push_back(RecordJson::FromCallForReply(calls[i]));
+    } else if (head.type == Type::ContactCards) {
+        const std::vector<Card> cards = store_.Cards();
+        const auto [first, end] = Window(begin, last, cards.size());
+        for (std::size_t i = first; i < end; ++i)
+            children.push_back(RecordJson::FromCard(cards[i]));
+    } else if (head.type == Type::GroupDirectory) {
+        const std::vector<DirectoryEntry> entries = store_.Directory();
+        const auto [first, end] = Window(begin, last, entries.size());
+        for (std::size_t i = first; i < end; ++i)
+            children.push_back(RecordJson::FromEntry(entries[i]));
+    } else if (const std::optional<MediaKind> kind = MediaOf(head.type)) {
+        const std::vector<MediaItem> items = store_.Media(*kind);
+        const auto [first, end] = Window(begin, last, items.size());
+        for (std::size_t i = first; i < end; ++i) {
+            // The picture page reads names in UTF-8; requests still carry them in GBK.
+            const std::string listed = *kind == MediaKind::Picture ? Printable(items[i].name) : items[i].name;
+            json::Object child{{"name", json::String(listed)}};
+            if (*kind == MediaKind::Ringtone)
+                child["duration"] = Num(items[i].duration);
+            else
+                child["size"] = Num(items[i].size);
+            children.push_back(std::move(child));
+        }
+    } else {
+        return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+    }
+    const std::string summary = std::to_string(children.Size()) + " children";
+    return Ok(session, Children(std::move(children)), summary);
+}
+
+Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json::Object& data) {
+    const double session = head.session.value_or(0);
+    if (kind == SoundFile) {
+        const std::string& path = data["name"].As<json::String>().Value();
+        Answer answer;
+        answer.raw = store_.ReadRecording(path);
+        answer.summary = answer.raw ? std::to_string(answer.raw->size()) + " bytes of " + Printable(path)
+                                    : "no recording " + Printable(path);
+        if (!answer.raw)
+            answer.raw.emplace(); // an empty answer: the program finds no bytes
+        return answer;
+    }
+    const int index = RecordJson::IntOr(data, "indexRecord", 0);
+    const int count = std::max(RecordJson::IntOr(data, "rcCount", 1), 1);
+    json::Array children;
+    if (kind == SoundsOfRecord) {
+        const std::vector<CallRecord> calls = store_.Calls();
+        const auto record = std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
+        if (record == calls.end())
+            return Fail(session, ReturnCode::NotFound, "记录不存在");
+        for (const Recording& recording : record->recordings)
+            children.push_back(json::Object{{"name", json::String(RecordingName(*record, recording))}});
+    } else if (kind == SoundAtIndex) {
+        const std::vector<std::string> names = store_.RecordingNames();
+        const auto [first, end] = Window(index, static_cast<long long>(index) + count - 1, names.size());
+        for (std::size_t i = first; i < end; ++i)
+            children.push_back(json::Object{{"name", json::String(names[i])}});
+    } else {
+        return Fail(session, ReturnCode::Unsupported, "不支持的请求");
+    }
+    const std::string summary = std::to_string(children.Size()) + " recordings";
+    return Ok(session, Children(std::move(children)), summary);
+}
+
+Answer RequestHandler::Create(const RequestHead& head, const json::Object& data) {
+    const double session = head.session.value_or(0);
+    if (head.type == Type::ContactCards || head.type == Type::GroupDirectory) {
+        const bool reset = RecordJson::IntOr(data, Key::IsReset, 0) != 0;
+        const json::Array& children = data[Key::Children].As<json::Array>();
+        bool stored = false;
+        if (head.type == Type::ContactCards) {
+            std::vector<Card> cards;
+            for (const json::UnknownElement& child : children)
+                cards.push_back(RecordJson::ToCard(child.As<json::Object>()));
+            stored = store_.StoreCards(cards, reset);
+        } else {
+            std::vector<DirectoryEntry> entries;
+            for (const json::UnknownElement& child : children)
+                entries.push_back(RecordJson::ToEntry(child.As<json::Object>()));
+            stored = store_.StoreDirectory(entries, reset);
+        }
+        if (!stored)
+            return Fail(session, ReturnCode::StorageFailed, "存储失败");
+        return Ok(session, json::Object{},
+                  std::string(reset ? "reset, " : "") + "stored " + std::to_string(children.Size()));
+    }
+    const std::optional<MediaKind> kind = MediaOf(head.type);
+    if (!kind)
+        return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+    const std::string& name = data["name"].As<json::String>().Value();
+    if (!PhoneStore::IsValidMediaName(name))
+        return FailMedia(*kind, session, ReturnCode::BadRequest, "文件名无效");
+    if (store_.HasMedia(*kind, name))
+        return FailMedia(*kind, session, ReturnCode::AlreadyExists, "文件已存在");
+    Answer answer = Ok(session, json::Object{}, "ready for " + Printable(name));
+    answer.upload = PendingUpload{*kind, head.type, name, {}};
+    return answer;
+}
+
+Answer RequestHandler::Destroy(const RequestHead& head, const json::Object& data) {
+    const double session = head.session.value_or(0);
+    const std::optional<MediaKind> kind = MediaOf(head.type);
+    if (!kind)
+        return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+    const std::string& name = data["name"].As<json::String>().Value();
+    if (!store_.DestroyMedia(*kind, name))
+        return FailMedia(*kind, session, ReturnCode::NotFound, "文件不存在");
+    return Ok(session, json::Object{}, "deleted " + Printable(name));
+}
+
+} // namespace Standin

@@ -1,0 +1,169 @@
+// The telephone as a device: appearing, disappearing, reconnection, and the program kestrine-phone.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+#include "tests/standin/PhoneFixture.h"
+#include "usb/DeviceInterface.h"
+
+extern char** environ;
+
+namespace StandinTest {
+namespace {
+
+using namespace std::chrono_literals;
+namespace Type = Data::ResourceType;
+
+class DeviceTest : public PhoneFixture {};
+
+TEST_F(DeviceTest, UnplugLeavesNothingThatReadsAsPresentAndPlugComesBack) {
+    const std::string path = phone->DevicePath();
+    EXPECT_TRUE(DeviceInterface::IsDevicePresent(path));
+    phone->Unplug();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(DeviceInterface::ListDevicePaths().empty());
+    EXPECT_FALSE(UsbPort::DeviceChange());
+
+    phone->Plug();
+    EXPECT_EQ(phone->DevicePath(), path);
+    ASSERT_TRUE(UsbPort::DeviceChange());
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::GroupDirectory).Transfer()), "count"), 180);
+}
+
+TEST_F(DeviceTest, ExchangesGoOnAfterAUsbReset) {
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+    ASSERT_TRUE(UsbPort::Reset());
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+    ASSERT_TRUE(UsbPort::Reset());
+    ASSERT_TRUE(UsbPort::Reset());
+    EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 0, 4).Transfer()).Size(), 5u);
+}
+
+TEST_F(DeviceTest, SecondTelephoneOfTheSameNameCannotAppear) {
+    Standin::Phone other({environment.Root() / "other-data", "phone"});
+    EXPECT_THROW(other.Plug(), std::runtime_error);
+    EXPECT_TRUE(DeviceInterface::IsDevicePresent(phone->DevicePath()));
+}
+
+TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine) {
+    std::vector<std::string> lines;
+    std::mutex mutex;
+    phone->Unplug();
+    UsbPort::DeviceChange();
+    phone->SetLog([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    phone->Plug();
+    ASSERT_TRUE(UsbPort::DeviceChange());
+    Data::Query(Type::ContactCards, 5, 6).Transfer();
+    phone->Unplug();
+    phone->SetLog(nullptr);
+    std::lock_guard lock(mutex);
+    const auto request = std::find_if(lines.begin(), lines.end(),
+                                      [](const std::string& line) { return line.find("query.children") != std::string::npos; });
+    ASSERT_NE(request, lines.end());
+    EXPECT_NE(request->find("type=50"), std::string::npos) << *request;
+    EXPECT_NE(request->find("begin=5 count=6"), std::string::npos) << *request;
+    EXPECT_NE(request->find("2 children"), std::string::npos) << *request;
+    EXPECT_EQ(request->find('\n'), std::string::npos);
+}
+
+std::filesystem::path ProgramPath() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kestrine-phone"; }
+
+class Program {
+public:
+    explicit Program(std::vector<std::string> arguments, const std::filesystem::path& output) {
+        arguments.insert(arguments.begin(), ProgramPath().string());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+    bool Started() const { return pid_ > 0; }
+    void Signal(int signal) const { ::kill(pid_, signal); }
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(ProgramTest, HelpDocumentsTheOptions) {
+    TestSupport::TempEnvironment environment;
+    const std::filesystem::path output = environment.Root() / "help.txt";
+    Program program({"--help"}, output);
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(), 0);
+    const std::string text = ReadText(output);
+    for (const char* option : {"--data", "--sample", "--seed", "--name", "--silent", "--refuse", "--broken-frame",
+                               "--broken-json", "--slow", "--repeat", "--unplug-after", "--fault"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm) {
+    TestSupport::TempEnvironment environment;
+    const std::filesystem::path output = environment.Root() / "phone.log";
+    Program program({"--sample", "--seed", "7", "--data", (environment.Root() / "data").string(), "--name", "desk"},
+                    output);
+    ASSERT_TRUE(program.Started());
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!UsbPort::DeviceChange() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(UsbPort::IsOpen());
+    const json::Object reply = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
+    EXPECT_EQ(reply["data"]["cardnum"].As<json::Number>().Value(), 300);
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(), 0);
+    EXPECT_TRUE(DeviceInterface::ListDevicePaths().empty());
+    EXPECT_FALSE(UsbPort::DeviceChange());
+    const std::string log = ReadText(output);
+    EXPECT_NE(log.find("query.children type=40"), std::string::npos) << log;
+}
+
+TEST(ProgramTest, BadOptionIsRefused) {
+    TestSupport::TempEnvironment environment;
+    Program program({"--no-such-option"}, environment.Root() / "out.txt");
+    ASSERT_TRUE(program.Started());
+    EXPECT_EQ(program.Wait(), 2);
+}
+
+} // namespace
+} // namespace StandinTest

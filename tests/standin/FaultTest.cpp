@@ -1,0 +1,127 @@
+// Injected faults, seen from the program's side of the exchange.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "protocol/Contact.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+#include "protocol/USBPacket.h"
+#include "tests/standin/PhoneFixture.h"
+#include "usb/DeviceInterface.h"
+
+namespace StandinTest {
+namespace {
+
+using namespace std::chrono_literals;
+using Standin::Fault;
+using Standin::FaultKind;
+namespace Type = Data::ResourceType;
+
+bool IsErrorObject(const json::Object& reply) {
+    return reply.Size() == 1 && reply.Find("error") != reply.End() && reply["error"].As<json::String>().Value().empty();
+}
+
+class FaultTest : public PhoneFixture {};
+
+TEST_F(FaultTest, SilenceMakesTransferReturnTheErrorObject) {
+    phone->Inject(Fault(FaultKind::Silence).Times(2));
+    Data::GetCount count(Type::ContactCards);
+    EXPECT_TRUE(IsErrorObject(count.Transfer()));
+    // The exchange sent the request twice and got no answer to either.
+    EXPECT_EQ(phone->Requests().size(), 2u);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+}
+
+TEST_F(FaultTest, OneSilenceIsOvercomeByTheResend) {
+    phone->Inject(Fault(FaultKind::Silence));
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+}
+
+TEST_F(FaultTest, RefusedBatchLeavesTheOthersStored) {
+    phone->Inject(Fault(FaultKind::Refuse).For("create", Type::ContactCards).Skip(1).Refusing(4, "存储已满"));
+    std::vector<int> codes;
+    for (int batch = 0; batch < 3; ++batch) {
+        Data::SyncContact sync(batch == 0);
+        for (int i = 0; i < 10; ++i)
+            sync.AppendCard({L"卡" + std::to_wstring(batch * 10 + i), L"K", L"10086", L"1"});
+        const json::Object reply = sync.Transfer();
+        codes.push_back(static_cast<int>(NumberOf(reply, "return_code")));
+        if (batch == 1) {
+            EXPECT_EQ(Util::Text::StringOp::ToUnicode(TextOf(reply, "return_message")), L"存储已满");
+        }
+    }
+    EXPECT_EQ(codes, (std::vector<int>{0, 4, 0}));
+    const std::vector<Standin::Card> cards = phone->Store().Cards();
+    ASSERT_EQ(cards.size(), 20u);
+    EXPECT_EQ(cards[10].name, Gbk(L"卡20"));
+}
+
+TEST_F(FaultTest, BrokenFrameIsAnsweredAgainOnTheResend) {
+    phone->Inject(Fault(FaultKind::BrokenFrame));
+    const json::Object reply = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
+    EXPECT_FALSE(IsErrorObject(reply));
+    EXPECT_EQ(phone->Requests().size(), 2u);
+}
+
+TEST_F(FaultTest, BrokenJsonGivesTheErrorObject) {
+    phone->Inject(Fault(FaultKind::BrokenJson).For("query.children", Type::ContactCards));
+    EXPECT_TRUE(IsErrorObject(Data::Query(Type::ContactCards, 0, 4).Transfer()));
+    EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 0, 4).Transfer()).Size(), 5u);
+}
+
+// A slow answer of several frames still arrives whole: each pause stays below the read wait.
+TEST_F(FaultTest, SlowAnswerOfSeveralFramesArrives) {
+    phone->Inject(Fault(FaultKind::Slow).Delay(400));
+    const auto start = std::chrono::steady_clock::now();
+    const json::Object reply = Data::Query(Type::ContactCards, 0, 49).Transfer();
+    EXPECT_EQ(ChildrenOf(reply).Size(), 50u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
+}
+
+TEST_F(FaultTest, DropOutAfterFramesLeavesNoDevice) {
+    phone->UnplugAfterFrames(2);
+    EXPECT_FALSE(IsErrorObject(Data::GetCount(Type::ContactCards).Transfer()));
+    EXPECT_TRUE(IsErrorObject(Data::GetCount(Type::ContactCards).Transfer()));
+    EXPECT_TRUE(phone->WaitUntilUnplugged(5s));
+    EXPECT_FALSE(phone->IsPlugged());
+    EXPECT_TRUE(DeviceInterface::ListDevicePaths().empty());
+    EXPECT_FALSE(UsbPort::DeviceChange());
+    // Plugged in again, it answers as before.
+    phone->Plug();
+    ASSERT_TRUE(UsbPort::DeviceChange());
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+}
+
+TEST_F(FaultTest, SilencedUploadFrameIsTakenWhenSentAgainAfterAReset) {
+    phone->Inject(Fault(FaultKind::Silence).For("upload"));
+    Data::Creator creator(Type::Pictures);
+    creator.name = L"x.jpg";
+    ASSERT_EQ(NumberOf(creator.Transfer(), "return_code"), 0);
+    Data::USBPacket packet;
+    std::memcpy(packet.type, "0001", 4);
+    packet.payload = std::string(1948, 'a');
+    packet.follow = true;
+    const std::string first = packet.Serialize();
+    ASSERT_GT(UsbPort::WriteToUsb(first.data(), static_cast<unsigned>(first.size())), 0u);
+    char answer[1948];
+    // Silence: the program would reset the link after 35 s and send the frame again.
+    EXPECT_EQ(UsbPort::ReadFromUsb(answer, sizeof answer), 0u);
+    ASSERT_TRUE(UsbPort::Reset());
+    ASSERT_GT(UsbPort::WriteToUsb(first.data(), static_cast<unsigned>(first.size())), 0u);
+    EXPECT_EQ(std::string(answer, UsbPort::ReadFromUsb(answer, sizeof answer)), "ok");
+    packet.payload = "b";
+    packet.follow = false;
+    const std::string last = packet.Serialize();
+    ASSERT_GT(UsbPort::WriteToUsb(last.data(), static_cast<unsigned>(last.size())), 0u);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::Pictures).Transfer()), "count"), 5);
+    const std::vector<Standin::MediaItem> pictures = phone->Store().Media(Standin::MediaKind::Picture);
+    const auto item = std::find_if(pictures.begin(), pictures.end(), [](const auto& p) { return p.name == "x.jpg"; });
+    ASSERT_NE(item, pictures.end());
+    EXPECT_EQ(item->size, 1949);
+}
+
+} // namespace
+} // namespace StandinTest
