@@ -1,12 +1,11 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/shell/KestrineApp.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Kestrine"));
-    window.setFixedSize(1024, 728);
-    window.show();
-    return app.exec();
+    QApplication application(argc, argv);
+    CKestrineApp app;
+    app.InitInstance();
+    return 0;
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+// Fixed texts of the program.
+namespace AppInfo {
+
+// Title of the main window and caption of the program's message boxes and problem lists.
+extern const std::wstring kApplicationTitle;
+// Shown on the home page.
+extern const std::wstring kVersionText;
+
+} // namespace AppInfo

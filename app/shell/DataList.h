@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QListView;
+class QStandardItem;
+class QStandardItemModel;
+class QTableView;
+class QAbstractItemView;
+
+// Image indices of the shared image lists, as the list built last gave them; -1 when that
+// bitmap failed to load.
+extern int g_excelImage;
+extern int g_excelNewImage;
+extern int g_musicImage;
+extern int g_musicNewImage;
+extern int g_pictImage;
+extern int g_pictNewImage;
+extern int g_soundsImage;
+
+// The list control of all data pages: rows of text in an icon view or a report view with
+// columns, optional check boxes, the shared image lists, and one untyped data pointer per row
+// that the list stores but never reads or frees. UI thread only; tasks hand their changes to
+// the UI thread (UiThread::Run).
+class DataList : public QWidget {
+    Q_OBJECT
+public:
+    enum class View { Icon, Report };
+    enum ExtendedStyle : unsigned { CheckBoxes = 1, GridLines = 2, FullRowSelect = 4, SubItemImages = 8 };
+    using ImageList = std::vector<QPixmap>;
+
+    DataList();
+    ~DataList() override;
+
+    bool Create(View view, const QRect& rect, QWidget* parent, int id);
+    void SetView(View view);
+    View GetView() const { return view; }
+    void SetExtendedStyle(unsigned styles);
+    unsigned GetExtendedStyle() const { return extendedStyle; }
+    // Adds a report-view column; returns its index, -1 when `column` is past the end.
+    int InsertColumn(int column, const std::wstring& heading, int width, Qt::Alignment alignment = Qt::AlignHCenter);
+    int GetColumnCount() const;
+
+    void InitLargeImageList();
+    void InitSmallImageList();
+    // Loads the bitmap scaled to `size` into the large list (width 96) or the small list;
+    // its index, -1 when it fails to load or the list does not exist.
+    int AddBitmap(QSize size, const std::wstring& path);
+
+    int AddItem(const std::wstring& text);
+    int AddItemWithData(void* data, const std::wstring& text);
+    int AddItemWithImage(void* data, int image, const std::wstring& text);
+    // Sets a column of the row added last; nonzero on success.
+    int SetSubItemText(const std::wstring& text, int column);
+    bool RemoveItem(int row);
+    bool RemoveAllItems();
+    void* GetFirstCheckedData() const;
+
+    int GetItemCount() const;
+    std::wstring GetItemText(int row, int column) const;
+    bool SetItemText(int row, int column, const std::wstring& text);
+    bool SetItemImage(int row, int column, int image);
+    int GetItemImage(int row, int column) const;
+    bool GetCheck(int row) const;
+    void SetCheck(int row, bool checked);
+    // The selected row, -1 when none.
+    int GetSelectedRow() const;
+    void SelectRow(int row);
+
+    std::unique_ptr<ImageList> largeImages;
+    std::unique_ptr<ImageList> smallImages;
+    int lastRow = 0;
+    std::vector<void*> rowData;
+
+signals:
+    // A row's check box changed, by the user or by SetCheck.
+    void itemChecked(int row, bool checked);
+    // A click on the list: the row and column under the mouse, -1 on empty space.
+    void itemClicked(int row, int column);
+    void itemDoubleClicked(int row, int column);
+    void columnClicked(int column);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int insertRow(void* data, bool withData, int image, const std::wstring& text);
+    QStandardItem* item(int row, int column) const;
+    void applyImage(QStandardItem* item) const;
+    void applyStyles();
+    QAbstractItemView* currentView() const;
+
+    QStandardItemModel* model = nullptr;
+    QListView* iconView = nullptr;
+    QTableView* reportView = nullptr;
+    View view = View::Icon;
+    unsigned extendedStyle = 0;
+    std::vector<Qt::Alignment> columnAlignments;
+};

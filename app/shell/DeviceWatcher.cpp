@@ -1,0 +1,50 @@
+#include "app/shell/DeviceWatcher.h"
+
+#include <QFileInfo>
+
+#include "usb/DeviceInterface.h"
+
+namespace {
+// A device folder appears first and its pipes a moment later; one call covers both.
+constexpr int kSettleMs = 150;
+} // namespace
+
+DeviceWatcher::DeviceWatcher(std::function<void()> onChanged, QObject* parent)
+    : QObject(parent), changed(std::move(onChanged))
+{
+    settle.setSingleShot(true);
+    settle.setInterval(kSettleMs);
+    connect(&settle, &QTimer::timeout, this, [this] { changed(); });
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &DeviceWatcher::onChange);
+    arm();
+}
+
+void DeviceWatcher::onChange()
+{
+    arm();
+    settle.start();
+}
+
+void DeviceWatcher::arm()
+{
+    if (!watcher.directories().isEmpty())
+        watcher.removePaths(watcher.directories());
+    const QString classFolder = QString::fromStdString(DeviceInterface::InterfaceClassFolder());
+    if (classFolder.isEmpty())
+        return;
+    if (QFileInfo(classFolder).isDir()) {
+        QStringList folders{classFolder};
+        for (const std::string& device : DeviceInterface::ListDevicePaths())
+            folders << QString::fromStdString(device);
+        watcher.addPaths(folders);
+        return;
+    }
+    QString above = classFolder;
+    while (!QFileInfo(above).isDir()) {
+        const QString up = QFileInfo(above).path();
+        if (up == above)
+            return;
+        above = up;
+    }
+    watcher.addPath(above);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+
+class QLabel;
+class QProgressBar;
+
+// The progress strip under the data pages: a bar, the total count on its left, the done count
+// on its right and a message line. One process-wide instance that lives until the process
+// ends. Every operation may be called from any thread; the change is made on the UI thread.
+class ProgressBar : public QWidget {
+    Q_OBJECT
+public:
+    static ProgressBar* GetInstance();
+
+    bool Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id);
+
+    // Shows one step: a negative `done` or a negative (or not-a-number) `total` leaves that
+    // count alone, an empty `message` leaves the message line alone.
+    void Update(int done, const std::wstring& verb, double total, const std::wstring& message,
+                const std::wstring& unit);
+    // Bar to 0 and the message line to `message`, also when it is empty; the counts stay.
+    void Reset(const std::wstring& message);
+    // For one-line notices and for operations that move the bar themselves.
+    void SetMessage(const std::wstring& message);
+    void SetPosition(int position);
+
+    QProgressBar* progress = nullptr;
+    QLabel* totalLabel = nullptr;
+    QLabel* doneLabel = nullptr;
+    QLabel* messageLabel = nullptr;
+
+private:
+    ProgressBar() = default;
+};

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <atomic>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/shell/AppInfo.h"
+#include "app/shell/BasePage.h"
+#include "app/shell/ButtonST.h"
+#include "app/shell/ControlIds.h"
+#include "app/shell/DataList.h"
+#include "app/shell/ErrorBox.h"
+#include "app/shell/Modal.h"
+#include "app/shell/ProgressBar.h"
+#include "app/shell/SearchTextBox.h"
+#include "app/shell/UiSupport.h"
+#include "app/shell/UiThread.h"
+#include "tests/shell/ShellTestSupport.h"
+
+namespace {
+
+class WidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ShellTest::App();
+        Modal::Hook::Enable(true);
+    }
+    void TearDown() override { Modal::Hook::Enable(false); }
+};
+
+ProgressBar* Strip()
+{
+    ProgressBar* strip = ProgressBar::GetInstance();
+    strip->Create(L"", true, Ui::Rect(0, 625, 1024, 690), nullptr, ControlId::ProgressStrip);
+    return strip;
+}
+
+} // namespace
+
+TEST_F(WidgetTest, ProgressUpdateWritesCountsMessageAndPosition)
+{
+    ProgressBar* strip = Strip();
+    struct Case {
+        int done;
+        double total;
+        std::wstring message;
+        std::wstring unit;
+        QString totalText;
+        QString doneText;
+        QString messageText;
+        int position;
+    };
+    const std::vector<Case> cases{
+        {3, 10, L"", L" 张", "共 10 张", "已加载 3 张", "", 30},
+        {0, 0, L"开始", L"", "共 0", "已加载 0", "开始", 0},
+        {7, 7, L"", L"", "共 7", "已加载 7", "开始", 100},
+        {8, 7, L"", L"", "共 7", "已加载 8", "开始", 100},
+        // -1 leaves a count, and the bar, as they were; an empty message leaves the line.
+        {-1, -1, L"只改消息", L"", "共 7", "已加载 8", "只改消息", 100},
+        {2, 9.9, L"", L" 条", "共 9 条", "已加载 2 条", "只改消息", 20},
+    };
+    strip->Reset(L"");
+    for (const Case& c : cases) {
+        strip->Update(c.done, L"加载", c.total, c.message, c.unit);
+        EXPECT_EQ(strip->totalLabel->text(), c.totalText);
+        EXPECT_EQ(strip->doneLabel->text(), c.doneText);
+        EXPECT_EQ(strip->messageLabel->text(), c.messageText);
+        EXPECT_EQ(strip->progress->value(), c.position);
+    }
+    strip->Reset(L"");
+    EXPECT_EQ(strip->messageLabel->text(), "");
+    EXPECT_EQ(strip->progress->value(), 0);
+    EXPECT_EQ(strip->totalLabel->text(), "共 9 条");
+    EXPECT_EQ(strip->doneLabel->text(), "已加载 2 条");
+}
+
+TEST_F(WidgetTest, WorkerChangesAreMadeOnTheUiThreadWhileTheWorkerWaits)
+{
+    ProgressBar* strip = Strip();
+    std::atomic<bool> returned{false};
+    std::atomic<bool> ranOnUi{false};
+    std::optional<int> answer;
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    std::thread worker([&] {
+        UiThread::Run([&] { ranOnUi = UiThread::IsUiThread(); });
+        strip->Update(4, L"同步", 8, L"来自任务", L"");
+        // A question from a task waits for the user's answer and gets it back.
+        answer = UiThread::Call<int>([] {
+            return Modal::MessageBox(nullptr, L"是否删除？", L"标题", Modal::Buttons::OkCancel, Modal::Icon::Question);
+        });
+        returned = true;
+    });
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_TRUE(ranOnUi);
+    EXPECT_EQ(answer, DialogResult::Ok);
+    const std::vector<Modal::Hook::Shown> shown = Modal::Hook::TakeShown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "标题");
+    EXPECT_EQ(shown[0].text, "是否删除？");
+    EXPECT_EQ(strip->messageLabel->text(), "来自任务");
+    EXPECT_EQ(strip->progress->value(), 50);
+}
+
+TEST_F(WidgetTest, ErrorBoxExAnswersGoOnRetryOrAbandon)
+{
+    const std::vector<std::wstring> problems{L"第 1 页读取失败"};
+    const auto clickButton = [](int id) {
+        return [id](QDialog& dialog) { static_cast<QPushButton*>(Ui::FindControl(&dialog, id))->click(); };
+    };
+    {
+        ErrorBoxEx box(L"重新", nullptr, problems);
+        Modal::Hook::NextAction([](QDialog& dialog) {
+            EXPECT_EQ(static_cast<QPushButton*>(Ui::FindControl(&dialog, DialogResult::Ok))->text(), "重新执行(&E)");
+            static_cast<QPushButton*>(Ui::FindControl(&dialog, DialogResult::Ok))->click();
+        });
+        EXPECT_EQ(box.DoModal(), DialogResult::Ok);
+    }
+    {
+        ErrorBoxEx box(L"", nullptr, problems);
+        Modal::Hook::NextAction([](QDialog& dialog) {
+            EXPECT_EQ(static_cast<QPushButton*>(Ui::FindControl(&dialog, DialogResult::Ok))->text(), "继续执行(&E)");
+            static_cast<QPushButton*>(Ui::FindControl(&dialog, DialogResult::Cancel))->click();
+        });
+        EXPECT_EQ(box.DoModal(), DialogResult::Cancel);
+    }
+    {
+        ErrorBoxEx box(L"重新", nullptr, problems);
+        Modal::Hook::NextAction([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+        EXPECT_EQ(box.DoModal(), DialogResult::Cancel);
+    }
+    {
+        ErrorBox box(problems, nullptr);
+        Modal::Hook::NextAction(clickButton(DialogResult::Ok));
+        EXPECT_EQ(box.DoModal(), DialogResult::Ok);
+    }
+    const std::vector<Modal::Hook::Shown> shown = Modal::Hook::TakeShown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].caption, Ui::ToQt(AppInfo::kApplicationTitle));
+    EXPECT_EQ(shown[0].text, QString("1. 第 1 页读取失败\n") + QString(36, QChar(0x2014)) + "\n");
+}
+
+TEST_F(WidgetTest, DataListKeepsRowDataInStepWithTheRows)
+{
+    DataList list;
+    list.Create(DataList::View::Icon, Ui::Rect(0, 0, 400, 300), nullptr, ControlId::PcList);
+    list.SetExtendedStyle(DataList::CheckBoxes);
+    list.InitLargeImageList();
+    EXPECT_EQ(g_excelImage, 0);
+    EXPECT_EQ(g_pictNewImage, 5);
+
+    int first = 1;
+    int second = 2;
+    EXPECT_EQ(list.AddItem(L"新建"), 0);
+    EXPECT_EQ(list.AddItemWithImage(&first, g_excelImage, L"a.xls"), 1);
+    EXPECT_EQ(list.AddItemWithData(&second, L"b.xls"), 2);
+    EXPECT_EQ(list.rowData, (std::vector<void*>{nullptr, &first, &second}));
+
+    // Row 0 carries no data, so a checked row 0 gives none even when later rows are checked.
+    list.SetCheck(2, true);
+    EXPECT_EQ(list.GetFirstCheckedData(), &second);
+    list.SetCheck(0, true);
+    EXPECT_EQ(list.GetFirstCheckedData(), nullptr);
+    EXPECT_EQ(BasePage::GetCheckedCount(&list), 2);
+
+    EXPECT_TRUE(list.RemoveItem(1));
+    EXPECT_EQ(list.rowData, (std::vector<void*>{nullptr, &second}));
+    EXPECT_EQ(list.GetItemText(1, 0), L"b.xls");
+    // Rows past the data vector: no data entry goes, the row is still asked to go.
+    list.rowData.pop_back();
+    EXPECT_TRUE(list.RemoveItem(1));
+    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.rowData.size(), 1u);
+    EXPECT_TRUE(list.RemoveAllItems());
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_TRUE(list.rowData.empty());
+}
+
+TEST_F(WidgetTest, MissingBitmapLowersTheLaterIndices)
+{
+    DataList list;
+    list.Create(DataList::View::Report, Ui::Rect(0, 0, 400, 300), nullptr, ControlId::PcList);
+    list.InitSmallImageList();
+    EXPECT_EQ(g_soundsImage, 1);
+    EXPECT_EQ(list.AddBitmap(QSize(13, 21), L"/nonexistent/x.bmp"), -1);
+    EXPECT_EQ(list.InsertColumn(0, L"联系人或通话号码", 185), 0);
+    EXPECT_EQ(list.InsertColumn(1, L"通话时间", 135), 1);
+    list.AddItem(L"张三");
+    EXPECT_EQ(list.SetSubItemText(L"2024-01-01", 1), 1);
+    EXPECT_EQ(list.SetSubItemText(L"x", 5), 0);
+    EXPECT_EQ(list.GetItemText(0, 1), L"2024-01-01");
+}
+
+TEST_F(WidgetTest, SelectAllFollowsTheCheckBoxAndPageIsCreatedOnce)
+{
+    BasePage page;
+    page.Create(L"", true, Ui::Rect(0, 110, 1024, 625), nullptr, ControlId::None);
+    EXPECT_EQ(BasePage::GetCheckedCount(page.pcList), 0);
+    page.pcList->SetExtendedStyle(DataList::CheckBoxes);
+    for (const wchar_t* name : {L"a", L"b", L"c"})
+        page.pcList->AddItem(name);
+    page.pcSelectAll->setChecked(true);
+    BasePage::SelectAll(page.pcSelectAll, page.pcList);
+    EXPECT_EQ(BasePage::GetCheckedCount(page.pcList), 3);
+    page.pcSelectAll->setChecked(false);
+    BasePage::SelectAll(page.pcSelectAll, page.pcList);
+    EXPECT_EQ(BasePage::GetCheckedCount(page.pcList), 0);
+
+    EXPECT_TRUE(page.extraButton->isHidden());
+    EXPECT_EQ(page.GetInitials("\xD5\xC5Li"), "zli");
+}
+
+TEST_F(WidgetTest, SearchBoxPassesOnlyTheUsersChanges)
+{
+    struct Owner {
+        std::vector<std::wstring> seen;
+    } owner;
+    QWidget window;
+    window.resize(400, 100);
+    auto* other = new QLineEdit(&window);
+    other->setGeometry(0, 60, 100, 20);
+    SearchTextBox box;
+    box.Create(Ui::Rect(10, 10, 212, 37), &window);
+    box.callback = [](void* who, const std::wstring& text) { static_cast<Owner*>(who)->seen.push_back(text); };
+    box.owner = &owner;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    EXPECT_EQ(box.edit->text(), "输入关键字搜索");
+    EXPECT_TRUE(box.edit->font().italic());
+    box.edit->setFocus();
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return box.typing == 1; }));
+    EXPECT_EQ(box.edit->text(), "");
+    QTest::keyClicks(box.edit, "ab");
+    QTest::keyClick(box.edit, Qt::Key_Backspace);
+    QTest::keyClick(box.edit, Qt::Key_Backspace);
+    other->setFocus();
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return box.typing == 0; }));
+    EXPECT_EQ(box.edit->text(), "输入关键字搜索");
+    EXPECT_EQ(owner.seen, (std::vector<std::wstring>{L"a", L"ab", L"a", L""}));
+}
