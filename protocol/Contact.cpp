@@ -109,23 +109,11 @@ void SyncContact::AppendContact(const std::vector<ContactInfo>& list)
 
 std::string SyncContact::serialize_() const
 {
-    json::Object request;
-    request[Key::Method] = AnsiString(method);
-    request[Key::Type] = json::String(StringOp::FromIntU(ResourceType::ContactCards));
-    request[Key::Session] = Number(session);
-    request[Key::Id] = Number(0);
-
     json::Array children;
     for (const auto& card : cards)
         children.push_back(card.CardToJson());
-    json::Object data;
-    data[Key::Count] = Number(static_cast<int>(cards.size()));
-    data[Key::IsReset] = Number(isreset ? 1 : 0);
-    data[Key::Children] = children;
-    request[Key::Data] = data;
-
     s_rawReply_ = 0;
-    return Envelope::Write(request);
+    return Envelope::WriteBatch(AnsiString(method), ResourceType::ContactCards, session, std::move(children), isreset);
 }
 
 } // namespace Data

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "json/Writer.h"
+#include "protocol/ProtocolConstants.h"
 #include "util/StringOp.h"
 
 namespace Data::Envelope {
@@ -29,6 +30,21 @@ std::string Write(const json::Object& object)
     std::ostringstream out;
     json::Writer::Write(object, out);
     return out.str();
+}
+
+std::string WriteBatch(json::String method, int type, int session, json::Array children, bool isreset)
+{
+    json::Object request;
+    request[Key::Method] = std::move(method);
+    request[Key::Type] = json::String(Util::Text::StringOp::FromIntU(type));
+    request[Key::Session] = Number(session);
+    request[Key::Id] = Number(0);
+    json::Object data;
+    data[Key::Count] = Number(static_cast<int>(children.Size()));
+    data[Key::IsReset] = Number(isreset ? 1 : 0);
+    data[Key::Children] = std::move(children);
+    request[Key::Data] = std::move(data);
+    return Write(request);
 }
 
 int TruncateToInt(double value)

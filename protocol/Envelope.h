@@ -13,6 +13,9 @@ json::String Utf8String(const std::wstring& text);
 json::Number Number(int value);
 // The text form that goes to the telephone.
 std::string Write(const json::Object& object);
+// The text of a sync batch: the envelope of resource `type` with a "data" of count, reset flag
+// and the records as children.
+std::string WriteBatch(json::String method, int type, int session, json::Array children, bool isreset);
 // A JSON number truncated toward zero, held to the range of int.
 int TruncateToInt(double value);
 // Const lookups that throw json::Exception for a missing key or another type.

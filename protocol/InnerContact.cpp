@@ -80,23 +80,11 @@ void SyncInnerContact::AppendContact(const std::vector<InnerContactInfo>& list)
 
 std::string SyncInnerContact::serialize_() const
 {
-    json::Object request;
-    request[Key::Method] = Utf8String(method);
-    request[Key::Type] = json::String(StringOp::FromIntU(ResourceType::GroupDirectory));
-    request[Key::Session] = Number(session);
-    request[Key::Id] = Number(0);
-
     json::Array children;
     for (const auto& entry : contacts)
         children.push_back(entry.ToJson());
-    json::Object data;
-    data[Key::Count] = Number(static_cast<int>(contacts.size()));
-    data[Key::IsReset] = Number(isreset ? 1 : 0);
-    data[Key::Children] = children;
-    request[Key::Data] = data;
-
     s_rawReply_ = 0;
-    return Envelope::Write(request);
+    return Envelope::WriteBatch(Utf8String(method), ResourceType::GroupDirectory, session, std::move(children), isreset);
 }
 
 } // namespace Data
