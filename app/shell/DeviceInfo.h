@@ -20,7 +20,7 @@ struct DeviceInfoTexts {
     std::wstring recordingCount;
 };
 
-// Reads the members in the reply's order and stores "cardnum" and "ringnum" in the two
-// counts as soon as each is read. A missing member or one of another type throws
+// Reads the nine members one by one in a fixed order and stores "cardnum" and "ringnum" in
+// the two counts as soon as each is read. A missing member or one of another type throws
 // json::Exception there, after the counts read before it were stored.
 DeviceInfoTexts ReadDeviceInfo(const json::Object& data, int& cardCount, int& ringCount);

@@ -113,6 +113,8 @@ bool HomePage::Create(const std::wstring& text, bool visible, const QRect& rect,
         auto* button = new QPushButton(QStringLiteral("更改..."), this);
         button->setGeometry(place);
         button->setFont(editFont);
+        // Enter goes on to the main window, which ignores it, even while the button has focus.
+        button->setAutoDefault(false);
         Ui::SetControlId(button, buttonId);
         connect(button, &QPushButton::clicked, this, [this, buttonId] { OnCommand(buttonId); });
         return button;

@@ -1,6 +1,7 @@
 #include "app/shell/TaskThread.h"
 
 #include <chrono>
+#include <cxxabi.h>
 #include <optional>
 #include <thread>
 
@@ -58,6 +59,8 @@ int TaskThread::run()
             // A failing task ends there; the worker goes on with the next one.
             try {
                 item->function(item->argument);
+            } catch (abi::__forced_unwind&) {
+                throw; // a stopped worker must finish unwinding, or the process aborts
             } catch (...) {
             }
             continue;

@@ -30,6 +30,7 @@
 #include "app/shell/UiSupport.h"
 #include "json/Elements.h"
 #include "json/Reader.h"
+#include "protocol/DeviceRequest.h"
 #include "protocol/USBPacket.h"
 #include "standin/Phone.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -90,6 +91,14 @@ std::string ReadFile(const fs::path& path)
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+// A one-frame message from the telephone.
+std::string Frame(const std::string& payload)
+{
+    Data::USBPacket packet;
+    packet.payload = payload;
+    return packet.Serialize();
+}
+
 // Answers the device-information query with a fixed reply, as a telephone would.
 std::vector<std::string> AnswerDeviceInfo(const std::string& frame)
 {
@@ -103,12 +112,32 @@ std::vector<std::string> AnswerDeviceInfo(const std::string& frame)
         return {};
     }
     const int session = static_cast<int>(static_cast<const json::Number&>(body["session"]).Value());
-    Data::USBPacket reply;
-    reply.payload = "{\"session\":" + std::to_string(session) +
-                    ",\"return_code\":0,\"data\":{\"serialnum\":\"序列-7\",\"softversion\":\"V9\","
-                    "\"freespace\":12.9,\"totalspace\":4096,\"cardnum\":21,\"callnum\":34,"
-                    "\"ringnum\":5,\"record_duration\":3,\"recordnum\":13}}";
-    return {reply.Serialize()};
+    return {Frame("{\"session\":" + std::to_string(session) +
+                  ",\"return_code\":0,\"data\":{\"serialnum\":\"序列-7\",\"softversion\":\"V9\","
+                  "\"freespace\":12.9,\"totalspace\":4096,\"cardnum\":21,\"callnum\":34,"
+                  "\"ringnum\":5,\"record_duration\":3,\"recordnum\":13}}")};
+}
+
+// The same, with a message the program did not ask for left behind on the read pipe.
+std::vector<std::string> AnswerDeviceInfoAndLeaveAMessage(const std::string& frame)
+{
+    std::vector<std::string> frames = AnswerDeviceInfo(frame);
+    if (!frames.empty())
+        frames.push_back(Frame("stale"));
+    return frames;
+}
+
+// What a task on the device thread read from the telephone.
+struct Heard {
+    std::atomic<bool> done{false};
+    std::string message;
+};
+
+void ReceiveOnDeviceThread(void* argument)
+{
+    auto* heard = static_cast<Heard*>(argument);
+    heard->message = Data::DeviceRequest(0).Receive();
+    heard->done = true;
 }
 
 } // namespace
@@ -184,6 +213,14 @@ TEST_F(MainDialogTest, EnterAndEscLeaveTheWindowOpen)
     window.reject();
     window.accept();
     EXPECT_TRUE(window.isVisible());
+
+    // Nor does Enter on a focused change button, as after its folder picker has closed.
+    QPushButton* change = window.homePage->callRecordFolderButton;
+    change->setFocus();
+    QSignalSpy clicked(change, &QPushButton::clicked);
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(change, key);
+    EXPECT_EQ(clicked.count(), 0);
 }
 
 TEST_F(MainDialogTest, DeviceInformationFromTheStandinReachesTheLabels)
@@ -251,6 +288,22 @@ TEST_F(MainDialogTest, FractionalFreeSpaceShowsWholeMegabytes)
     window.OnCommand(ControlId::NavContact);
     window.OnCommand(ControlId::NavHome);
     EXPECT_EQ(home.cardCountLabel->labelText, L"30");
+}
+
+TEST_F(MainDialogTest, StartUpDropsWhatTheTelephoneLeftAfterTheQuery)
+{
+    TestSupport::ScriptedPeer peer("scripted-phone");
+    peer.SetResponder(&AnswerDeviceInfoAndLeaveAMessage);
+    CKestrineDlg& window = Start();
+    ASSERT_TRUE(WaitFor([&] { return window.homePage->recordingCountLabel->labelText != kNotYetRead; }));
+
+    // The read-and-drop task follows the query and takes the stale message, so the next reader
+    // hears only what comes after it.
+    ASSERT_TRUE(peer.SendFrame(Frame("fresh")));
+    Heard heard;
+    TaskThread::GetDeviceThread()->Post(&ReceiveOnDeviceThread, &heard);
+    ASSERT_TRUE(WaitFor([&] { return heard.done.load(); }));
+    EXPECT_EQ(heard.message, "fresh");
 }
 
 TEST_F(MainDialogTest, ChangeButtonsStoreTheChosenFolder)

@@ -58,6 +58,13 @@ void ThrowInt(void*)
     throw 7;
 }
 
+// Reports that it runs, then blocks in a cancellation point far longer than any test.
+void ReportThenBlock(void* argument)
+{
+    static_cast<Journal*>(argument)->Add(1);
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+}
+
 TaskThread* StartedThread()
 {
     // Made with new and never stopped, as the program's own task threads.
@@ -112,6 +119,17 @@ TEST(TaskThreadTest, IdleWorkerStartsAPostedTaskWithinAboutHalfASecond)
     ASSERT_TRUE(journal.WaitForCount(1));
     // It polls every 500 ms; the bound leaves room for a loaded machine.
     EXPECT_LT(journal.firstAt - posted, std::chrono::seconds(2));
+}
+
+TEST(TaskThreadTest, StoppingAWorkerInTheMiddleOfATaskEndsItWithoutAborting)
+{
+    auto* thread = new TaskThread;
+    thread->start();
+    Journal journal;
+    thread->Post(&ReportThenBlock, &journal);
+    ASSERT_TRUE(journal.WaitForCount(1));
+    // Cancels the blocked task and joins the worker; the catch-all must let the unwinding pass.
+    thread->stop();
 }
 
 TEST(TaskThreadTest, AccessorsMakeOneRunningThreadEach)

@@ -188,6 +188,8 @@ TEST_F(UsbPortTest, PulledOutBeforeDeviceChangeStillReadsAsOpenButMovesNothing)
     EXPECT_EQ(Read(), "");
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(g_clears, 0);
+    // The read saw the telephone's end of the pipe; the failed write left no line.
+    EXPECT_EQ(LogLines(), (std::vector<std::string> {":eof"}));
 }
 
 TEST_F(UsbPortTest, FramesPassIntactInBothDirections)
