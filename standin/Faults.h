@@ -33,7 +33,7 @@ struct Fault {
     int skip = 0;   // matching requests that pass untouched before it hits
     int times = 1;  // matching requests it hits; 0 or less for all
     int code = 2;   // Refuse: "return_code"
-    std::string message; // Refuse: "return_message" (UTF-8 here, GBK on the wire)
+    std::string message; // Refuse: "return_message" (UTF-8 here; GBK on the wire but for pictures)
     int delayMs = 0;     // Slow: pause before each frame
 };
 

@@ -22,6 +22,8 @@ constexpr auto AckTimeout = 5000ms;     // for the PC's "{" between the frames o
 constexpr auto ReceiveSlice = 1000ms;
 const char* const UploadMethod = "upload";
 const char* const UploadAccepted = "ok";
+// Any answer but "repeat" lets the PC go on; this one says the frame was not kept.
+const char* const UploadDiscarded = "discarded";
 const char* const UploadRepeat = "repeat";
 // An upload beyond this is not kept: the telephone's memory is small.
 constexpr std::size_t MaxUploadBytes = 64u << 20;
@@ -155,7 +157,8 @@ struct Phone::Session {
         }
         phone.changed_.notify_all();
         if (upload) {
-            phone.Log("upload of \"" + Printable(upload->name) + "\" abandoned");
+            if (!upload->discard)
+                phone.Log("upload of \"" + Printable(upload->name) + "\" abandoned");
             upload.reset();
         }
         const RequestHead head = ReadHead(request);
@@ -171,7 +174,7 @@ struct Phone::Session {
         }
         if (hits.refuse) {
             phone.Log(line + " -> refused with return_code " + std::to_string(hits.code));
-            SendMessage(ToText(RequestHandler::Refusal(*head.session, hits.code, hits.message)), hits);
+            SendMessage(ToText(RequestHandler::Refusal(*head.session, head.type, hits.code, hits.message)), hits);
             return;
         }
         Answer answer = handler.Handle(request);
@@ -188,10 +191,6 @@ struct Phone::Session {
 
     void HandleUploadFrame(const Data::USBPacket& frame) {
         const FaultHits hits = phone.faults_.Take(UploadMethod, upload ? upload->type : -1);
-        if (!upload) {
-            phone.Log("upload frame without a Creator");
-            return;
-        }
         if (hits.silence) {
             phone.Log("upload frame of " + std::to_string(frame.payload.size()) + " bytes -> silent");
             return;
@@ -202,20 +201,29 @@ struct Phone::Session {
             endpoint.Send(UploadRepeat, FrameTimeout);
             return;
         }
-        if (upload->bytes.size() + frame.payload.size() > MaxUploadBytes) {
-            phone.Log("upload of \"" + Printable(upload->name) + "\" too large, dropped");
-            upload.reset();
-            return;
+        // A frame left unanswered would be sent again after every reset of the link, for ever.
+        if (!upload) {
+            phone.Log("upload frames without a Creator; not kept");
+            upload.emplace().discard = true;
+        } else if (!upload->discard && upload->bytes.size() + frame.payload.size() > MaxUploadBytes) {
+            phone.Log("upload of \"" + Printable(upload->name) + "\" too large; not kept");
+            upload->discard = true;
+            std::string().swap(upload->bytes);
         }
-        upload->bytes += frame.payload;
+        if (!upload->discard)
+            upload->bytes += frame.payload;
         if (frame.follow) {
             Pause(hits.delayMs);
-            endpoint.Send(UploadAccepted, FrameTimeout);
+            endpoint.Send(upload->discard ? UploadDiscarded : UploadAccepted, FrameTimeout);
             return;
         }
-        const bool stored = phone.store_.StoreMedia(upload->kind, upload->name, upload->bytes);
-        phone.Log("upload of \"" + Printable(upload->name) + "\" " + std::to_string(upload->bytes.size()) +
-                  " bytes -> " + (stored ? "stored" : "could not be stored"));
+        if (upload->discard) {
+            phone.Log("upload ended; nothing stored");
+        } else {
+            const bool stored = phone.store_.StoreMedia(upload->kind, upload->name, upload->bytes);
+            phone.Log("upload of \"" + Printable(upload->name) + "\" " + std::to_string(upload->bytes.size()) +
+                      " bytes -> " + (stored ? "stored" : "could not be stored"));
+        }
         upload.reset();
     }
 

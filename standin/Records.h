@@ -49,8 +49,8 @@ struct Recording {
     int duration = 0; // seconds
 };
 
-// A call record with its recordings (GBK texts). Local recordings (type 5) are records too, but
-// only their recordings are visible: they are not calls.
+// A call record with its recordings (GBK texts). Voice messages (type 4) and local recordings
+// (type 5) are records too, but only their recordings are visible: they are not in the call lists.
 struct CallRecord {
     std::string name;
     std::string tel;
@@ -61,7 +61,8 @@ struct CallRecord {
     int indexRecord = 0;
     std::vector<Recording> recordings;
 
-    bool IsCall() const { return type >= CallType::Dialled && type <= CallType::VoiceMessage; }
+    // Whether the record is in a call list: the call-record count is the sum of those lists.
+    bool IsCall() const { return type >= CallType::Dialled && type <= CallType::MissedOther; }
     // Whether the record belongs to the list of one call type (missed calls have two codes).
     bool HasCallType(int calltype) const;
 };

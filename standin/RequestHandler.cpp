@@ -60,19 +60,10 @@ Answer Ok(double session, json::Object data, std::string summary) {
     return answer;
 }
 
-Answer Fail(double session, int code, const std::string& messageUtf8) {
+Answer Fail(const RequestHead& head, int code, const std::string& messageUtf8) {
     Answer answer;
-    answer.reply = RequestHandler::Refusal(session, code, messageUtf8);
+    answer.reply = RequestHandler::Refusal(head.session.value_or(0), head.type, code, messageUtf8);
     answer.summary = "return_code " + std::to_string(code);
-    return answer;
-}
-
-// Refusals of picture requests are worded in UTF-8, as the picture page reads them.
-Answer FailMedia(MediaKind kind, double session, int code, const std::string& messageUtf8) {
-    if (kind != MediaKind::Picture)
-        return Fail(session, code, messageUtf8);
-    Answer answer = Fail(session, code, messageUtf8);
-    answer.reply[Key::ReturnMessage] = json::String(messageUtf8);
     return answer;
 }
 
@@ -116,13 +107,12 @@ RequestHead ReadHead(const json::Object& request) {
     return head;
 }
 
-json::Object RequestHandler::Refusal(double session, int code, const std::string& message) {
-    return Envelope(session, code, Gbk(message));
+json::Object RequestHandler::Refusal(double session, int type, int code, const std::string& message) {
+    return Envelope(session, code, type == Type::Pictures ? message : Gbk(message));
 }
 
 Answer RequestHandler::Handle(const json::Object& request) {
     const RequestHead head = ReadHead(request);
-    const double session = head.session.value_or(0);
     try {
         static const json::Object NoData;
         const auto dataMember = request.Find(Key::Data);
@@ -139,9 +129,9 @@ Answer RequestHandler::Handle(const json::Object& request) {
             return Create(head, data);
         if (head.method == MethodDestroy)
             return Destroy(head, data);
-        return Fail(session, ReturnCode::Unsupported, "不支持的请求");
+        return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     } catch (const json::Exception& error) {
-        Answer answer = Fail(session, ReturnCode::BadRequest, "请求无效");
+        Answer answer = Fail(head, ReturnCode::BadRequest, "请求无效");
         answer.summary += std::string(" (") + error.what() + ")";
         return answer;
     }
@@ -184,7 +174,7 @@ Answer RequestHandler::GetCount(const RequestHead& head) {
     case Type::Ringtones: count = static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)); break;
     case Type::GroupDirectory: count = static_cast<long long>(store_.Directory().size()); break;
     case Type::ContactCards: count = static_cast<long long>(store_.Cards().size()); break;
-    default: return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+    default: return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
     }
     return Ok(session, json::Object{{Key::Count, Num(count)}}, "count " + std::to_string(count));
 }
@@ -230,7 +220,7 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data) 
             children.push_back(std::move(child));
         }
     } else {
-        return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+        return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
     }
     const std::string summary = std::to_string(children.Size()) + " children";
     return Ok(session, Children(std::move(children)), summary);
@@ -255,7 +245,7 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
         const std::vector<CallRecord> calls = store_.Calls();
         const auto record = std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
         if (record == calls.end())
-            return Fail(session, ReturnCode::NotFound, "记录不存在");
+            return Fail(head, ReturnCode::NotFound, "记录不存在");
         for (const Recording& recording : record->recordings)
             children.push_back(json::Object{{"name", json::String(RecordingName(*record, recording))}});
     } else if (kind == SoundAtIndex) {
@@ -264,7 +254,7 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
         for (std::size_t i = first; i < end; ++i)
             children.push_back(json::Object{{"name", json::String(names[i])}});
     } else {
-        return Fail(session, ReturnCode::Unsupported, "不支持的请求");
+        return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     }
     const std::string summary = std::to_string(children.Size()) + " recordings";
     return Ok(session, Children(std::move(children)), summary);
@@ -288,18 +278,18 @@ Answer RequestHandler::Create(const RequestHead& head, const json::Object& data)
             stored = store_.StoreDirectory(entries, reset);
         }
         if (!stored)
-            return Fail(session, ReturnCode::StorageFailed, "存储失败");
+            return Fail(head, ReturnCode::StorageFailed, "存储失败");
         return Ok(session, json::Object{},
                   std::string(reset ? "reset, " : "") + "stored " + std::to_string(children.Size()));
     }
     const std::optional<MediaKind> kind = MediaOf(head.type);
     if (!kind)
-        return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+        return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
     const std::string& name = data["name"].As<json::String>().Value();
     if (!PhoneStore::IsValidMediaName(name))
-        return FailMedia(*kind, session, ReturnCode::BadRequest, "文件名无效");
+        return Fail(head, ReturnCode::BadRequest, "文件名无效");
     if (store_.HasMedia(*kind, name))
-        return FailMedia(*kind, session, ReturnCode::AlreadyExists, "文件已存在");
+        return Fail(head, ReturnCode::AlreadyExists, "文件已存在");
     Answer answer = Ok(session, json::Object{}, "ready for " + Printable(name));
     answer.upload = PendingUpload{*kind, head.type, name, {}};
     return answer;
@@ -309,10 +299,10 @@ Answer RequestHandler::Destroy(const RequestHead& head, const json::Object& data
     const double session = head.session.value_or(0);
     const std::optional<MediaKind> kind = MediaOf(head.type);
     if (!kind)
-        return Fail(session, ReturnCode::Unsupported, "不支持的资源类型");
+        return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
     const std::string& name = data["name"].As<json::String>().Value();
     if (!store_.DestroyMedia(*kind, name))
-        return FailMedia(*kind, session, ReturnCode::NotFound, "文件不存在");
+        return Fail(head, ReturnCode::NotFound, "文件不存在");
     return Ok(session, json::Object{}, "deleted " + Printable(name));
 }
 

@@ -24,6 +24,8 @@ struct PendingUpload {
     int type = 0;
     std::string name; // GBK
     std::string bytes;
+    // The frames are still answered, so that the PC can finish, but the file is not kept.
+    bool discard = false;
 };
 
 // What the telephone answers to one request.
@@ -49,8 +51,9 @@ public:
     explicit RequestHandler(PhoneStore& store) : store_(store) {}
 
     Answer Handle(const json::Object& request);
-    // The answer of a refused request; `message` in UTF-8.
-    static json::Object Refusal(double session, int code, const std::string& message);
+    // The answer of a refused request of resource `type`; `message` in UTF-8. It goes out in GBK,
+    // except for pictures, whose page reads the telephone's texts as UTF-8.
+    static json::Object Refusal(double session, int type, int code, const std::string& message);
 
 private:
     Answer GetCount(const RequestHead& head);

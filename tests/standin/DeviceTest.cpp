@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "protocol/DeviceRequest.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "tests/standin/PhoneFixture.h"
@@ -51,6 +52,14 @@ TEST_F(DeviceTest, ExchangesGoOnAfterAUsbReset) {
     ASSERT_TRUE(UsbPort::Reset());
     ASSERT_TRUE(UsbPort::Reset());
     EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 0, 4).Transfer()).Size(), 5u);
+}
+
+// The program's start-up: the device information, then one read that drops whatever is left.
+TEST_F(DeviceTest, NothingIsLeftForTheDrainingReadAtStartUp) {
+    const json::Object info = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
+    EXPECT_NE(info.Find("data"), info.End());
+    EXPECT_EQ(Data::DeviceRequest(0).Receive(), "");
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
 }
 
 TEST_F(DeviceTest, SecondTelephoneOfTheSameNameCannotAppear) {

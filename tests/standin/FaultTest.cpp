@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "protocol/Contact.h"
 #include "protocol/ProtocolConstants.h"
@@ -57,6 +58,25 @@ TEST_F(FaultTest, RefusedBatchLeavesTheOthersStored) {
     const std::vector<Standin::Card> cards = phone->Store().Cards();
     ASSERT_EQ(cards.size(), 20u);
     EXPECT_EQ(cards[10].name, Gbk(L"卡20"));
+}
+
+// The picture page reads the telephone's texts as UTF-8, the ringtone page as GBK.
+TEST_F(FaultTest, RefusalOfAPictureIsWordedInUtf8) {
+    for (const auto& [type, utf8] : {std::pair{Type::Pictures, true}, std::pair{Type::Ringtones, false}}) {
+        phone->Inject(Fault(FaultKind::Refuse).For("create", type).Refusing(4, "存储已满"));
+        Data::Creator creator(type);
+        creator.name = L"新.jpg";
+        const json::Object reply = creator.Transfer();
+        EXPECT_EQ(NumberOf(reply, "return_code"), 4) << type;
+        const std::string& message = TextOf(reply, "return_message");
+        EXPECT_EQ(utf8 ? Util::Text::StringOp::FromUTF8(message) : Util::Text::StringOp::ToUnicode(message),
+                  L"存储已满")
+            << type;
+    }
+    // A refusal of the telephone itself follows the same rule.
+    Data::Destroy destroy(Type::Pictures);
+    destroy.name = L"没有.jpg";
+    EXPECT_EQ(Util::Text::StringOp::FromUTF8(TextOf(destroy.Transfer(), "return_message")), L"文件不存在");
 }
 
 TEST_F(FaultTest, BrokenFrameIsAnsweredAgainOnTheResend) {

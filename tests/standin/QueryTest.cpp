@@ -70,6 +70,12 @@ TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries) {
         EXPECT_EQ(NumberOf(DataOf(reply), "count"), c.expected) << c.type;
         EXPECT_GT(c.expected, 0u) << c.type;
     }
+    // The call-record page shows the count of all records over the rows of its three call types.
+    double listed = 0;
+    for (int type : {Type::DialledCalls, Type::ReceivedCalls, Type::MissedCalls})
+        listed += NumberOf(DataOf(Data::Query(type, 0, 30).Transfer()), "count");
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::CallRecords).Transfer()), "count"), listed);
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const CallRecord& r) { return r.type == 4; }));
 }
 
 class SevenCards : public QueryTest {

@@ -205,11 +205,18 @@ TEST_F(StoreRequestTest, CreatorRefusesNamesThatAreNotPlainFileNames) {
         creator.name = name;
         EXPECT_EQ(NumberOf(creator.Transfer(), "return_code"), Standin::ReturnCode::BadRequest);
     }
-    // Frames sent after a refusal are not stored anywhere.
-    SendFileFrames(FileBytes(100));
+    // Frames sent after a refusal are answered, so that the upload ends, and not stored anywhere.
+    const UploadOutcome outcome = SendFileFrames(FileBytes(5000));
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_EQ(outcome.frames, 3);
     EXPECT_EQ(NumberOf(Data::GetCount(Type::Ringtones).Transfer()["data"], "count"), 4);
     EXPECT_FALSE(std::filesystem::exists(phone->Store().Folder() / "escape.wav"));
     EXPECT_FALSE(std::filesystem::exists(phone->Store().Folder().parent_path() / "escape.wav"));
+    // Nor does a deletion reach outside its folder.
+    Data::Destroy destroy(Type::Ringtones);
+    destroy.name = L"../cards.json";
+    EXPECT_EQ(NumberOf(destroy.Transfer(), "return_code"), Standin::ReturnCode::NotFound);
+    EXPECT_TRUE(std::filesystem::exists(phone->Store().Folder() / "cards.json"));
 }
 
 TEST_F(StoreRequestTest, SampleRingtoneNameAnnouncedAgainIsAlreadyHeld) {
