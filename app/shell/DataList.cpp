@@ -136,8 +136,11 @@ int DataList::InsertColumn(int column, const std::wstring& heading, int width, Q
     model->horizontalHeaderItem(column)->setTextAlignment(alignment);
     reportView->setColumnWidth(column, width);
     for (int row = 0; row < model->rowCount(); ++row) {
-        if (!model->item(row, column))
-            model->setItem(row, column, new QStandardItem);
+        if (!model->item(row, column)) {
+            auto* cell = new QStandardItem;
+            cell->setData(-1, kImageRole);
+            model->setItem(row, column, cell);
+        }
         model->item(row, column)->setTextAlignment(alignment);
     }
     return column;
@@ -196,10 +199,11 @@ int DataList::insertRow(void* data, bool withData, int image, const std::wstring
         cells[0]->setCheckable(true);
         cells[0]->setCheckState(Qt::Unchecked);
     }
-    applyImage(cells[0]);
     model->appendRow(cells);
     if (model->rowCount() != lastRow + 1)
         return -1;
+    // A cell knows its column only once it is in the model.
+    applyImage(cells[0]);
     rowData.push_back(withData ? data : nullptr);
     return lastRow;
 }

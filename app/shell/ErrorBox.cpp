@@ -44,7 +44,8 @@ ErrorBox::ErrorBox(const std::vector<std::wstring>& problems, QWidget* parent)
     : QDialog(parent), problemText(MakeProblemText(problems))
 {
     setWindowTitle(QStringLiteral("消息"));
-    setFont(Ui::MakeFont(12));
+    // The dialog font: 8 points at 96 dots per inch.
+    setFont(Ui::MakeFont(11));
     setFixedSize(units(0, 0, 286, 142).size());
     okButton = makeButton(QStringLiteral("确 定(&E)"), units(121, 120, 50, 14), this);
     okButton->setDefault(true);

@@ -1,6 +1,7 @@
 #include "app/shell/FilePickers.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 
 #include "app/shell/Modal.h"
 #include "app/shell/UiSupport.h"
@@ -44,5 +45,7 @@ std::wstring SelectFolder(QWidget* owner, const std::wstring& title)
 {
     if (Modal::Hook::Enabled())
         return Modal::Hook::TakeFolder();
-    return Ui::FromQt(QFileDialog::getExistingDirectory(owner, Ui::ToQt(title), QString(), QFileDialog::ShowDirsOnly));
+    // The browser starts at the desktop, its root.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    return Ui::FromQt(QFileDialog::getExistingDirectory(owner, Ui::ToQt(title), desktop, QFileDialog::ShowDirsOnly));
 }

@@ -1,6 +1,6 @@
 #include "app/shell/SearchTextBox.h"
 
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 #include "app/shell/ControlIds.h"
@@ -30,10 +30,13 @@ bool SearchTextBox::Create(const QRect& rect, QWidget* parent)
 
 bool SearchTextBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edit) {
+    const bool focusChange = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    // The edit's own context menu takes the focus only for a moment: the user has not left the
+    // box, and a paste from that menu has to land in the user's text, not in the hint.
+    if (watched == edit && focusChange && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
         if (event->type() == QEvent::FocusIn)
             OnEditSetFocus();
-        else if (event->type() == QEvent::FocusOut)
+        else
             OnEditKillFocus();
     }
     return CBitmapPicture::eventFilter(watched, event);

@@ -1,5 +1,6 @@
 #include "app/shell/StaticX.h"
 
+#include <QFontInfo>
 #include <QPainter>
 
 #include "app/shell/UiSupport.h"
@@ -32,7 +33,9 @@ void CStaticX::paintEvent(QPaintEvent*)
 {
     if (labelText.empty())
         return;
-    const int fontHeight = testAttribute(Qt::WA_SetFont) ? font().pixelSize() : kDefaultFontHeight;
+    int fontHeight = kDefaultFontHeight;
+    if (testAttribute(Qt::WA_SetFont))
+        fontHeight = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(textColor);

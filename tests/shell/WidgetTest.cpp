@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "util/Paths.h"
 
 namespace {
 
@@ -166,6 +169,10 @@ TEST_F(WidgetTest, DataListKeepsRowDataInStepWithTheRows)
     EXPECT_EQ(list.AddItemWithImage(&first, g_excelImage, L"a.xls"), 1);
     EXPECT_EQ(list.AddItemWithData(&second, L"b.xls"), 2);
     EXPECT_EQ(list.rowData, (std::vector<void*>{nullptr, &first, &second}));
+    // The row's picture is the one of its image index, shown in the icon view.
+    const QAbstractItemModel* rows = list.findChild<QListView*>()->model();
+    EXPECT_FALSE(rows->index(1, 0).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_FALSE(rows->index(0, 0).data(Qt::DecorationRole).isValid());
 
     // Row 0 carries no data, so a checked row 0 gives none even when later rows are checked.
     list.SetCheck(2, true);
@@ -194,15 +201,19 @@ TEST_F(WidgetTest, MissingBitmapLowersTheLaterIndices)
     list.InitSmallImageList();
     EXPECT_EQ(g_soundsImage, 1);
     EXPECT_EQ(list.AddBitmap(QSize(13, 21), L"/nonexistent/x.bmp"), -1);
+    EXPECT_EQ(list.AddBitmap(QSize(13, 21), Util::GetRootFilePath() + L"/res/imageList/sounds.bmp"), 2);
     EXPECT_EQ(list.InsertColumn(0, L"联系人或通话号码", 185), 0);
     EXPECT_EQ(list.InsertColumn(1, L"通话时间", 135), 1);
     list.AddItem(L"张三");
     EXPECT_EQ(list.SetSubItemText(L"2024-01-01", 1), 1);
     EXPECT_EQ(list.SetSubItemText(L"x", 5), 0);
     EXPECT_EQ(list.GetItemText(0, 1), L"2024-01-01");
+    // A column added to existing rows starts without an image too.
+    EXPECT_EQ(list.InsertColumn(2, L"录音", 60), 2);
+    EXPECT_EQ(list.GetItemImage(0, 2), -1);
 }
 
-TEST_F(WidgetTest, SelectAllFollowsTheCheckBoxAndPageIsCreatedOnce)
+TEST_F(WidgetTest, SelectAllFollowsTheCheckBoxOfThePage)
 {
     BasePage page;
     page.Create(L"", true, Ui::Rect(0, 110, 1024, 625), nullptr, ControlId::None);
@@ -219,6 +230,31 @@ TEST_F(WidgetTest, SelectAllFollowsTheCheckBoxAndPageIsCreatedOnce)
 
     EXPECT_TRUE(page.extraButton->isHidden());
     EXPECT_EQ(page.GetInitials("\xD5\xC5Li"), "zli");
+}
+
+TEST_F(WidgetTest, ShowPageCreatesThePageOnItsFirstShowOnly)
+{
+    struct CountingPage : BasePage {
+        int creations = 0;
+        bool Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id) override
+        {
+            ++creations;
+            return BasePage::Create(text, visible, rect, parent, id);
+        }
+    };
+    QWidget window;
+    CountingPage page;
+    ProgressBar::GetInstance()->hide();
+    BasePage::ShowPage(L"通讯录", &page, &window);
+    EXPECT_EQ(page.creations, 1);
+    EXPECT_EQ(page.parentWidget(), &window);
+    EXPECT_EQ(page.geometry(), Ui::Rect(0, 110, 1024, 625));
+    EXPECT_FALSE(page.isHidden());
+    EXPECT_FALSE(ProgressBar::GetInstance()->isHidden());
+    page.hide();
+    BasePage::ShowPage(L"通讯录", &page, &window);
+    EXPECT_EQ(page.creations, 1);
+    EXPECT_FALSE(page.isHidden());
 }
 
 TEST_F(WidgetTest, SearchBoxPassesOnlyTheUsersChanges)
@@ -250,4 +286,19 @@ TEST_F(WidgetTest, SearchBoxPassesOnlyTheUsersChanges)
     ASSERT_TRUE(ShellTest::WaitFor([&] { return box.typing == 0; }));
     EXPECT_EQ(box.edit->text(), "输入关键字搜索");
     EXPECT_EQ(owner.seen, (std::vector<std::wstring>{L"a", L"ab", L"a", L""}));
+
+    // The edit's context menu does not end the typing: a paste from it reaches the owner.
+    owner.seen.clear();
+    box.edit->setFocus();
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return box.typing == 1; }));
+    QMenu menu;
+    menu.addAction(QStringLiteral("粘贴"));
+    menu.popup(box.edit->mapToGlobal(QPoint(5, 5)));
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return menu.isVisible(); }));
+    EXPECT_EQ(box.typing, 1);
+    box.edit->insert(QStringLiteral("cd"));
+    menu.close();
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return !menu.isVisible(); }));
+    EXPECT_EQ(box.edit->text(), "cd");
+    EXPECT_EQ(owner.seen, (std::vector<std::wstring>{L"cd"}));
 }
