@@ -60,7 +60,8 @@ public:
     iterator Erase(const_iterator where);
     void Clear();
 
-    // Appends a Null member when the name is missing.
+    // Appends a Null member when the name is missing. Appending may move the members, so a
+    // reference taken from this object before (object["new"] = object["old"] takes one) dangles.
     UnknownElement& operator[](std::string_view name);
     // Throws json::Exception("Object member not found: " + name) when the name is missing.
     const UnknownElement& operator[](std::string_view name) const;

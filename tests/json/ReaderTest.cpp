@@ -68,7 +68,7 @@ TEST(JsonReader, KeepsTextOrderAndResolvesDuplicateNames)
 TEST(JsonReader, RoundTripIsByteIdentical)
 {
     json::Object record;
-    record["name"] = json::String("\xD5\x5C\"\\\t\n\x01");
+    record["name"] = json::String(std::string("\xD5\x5C\"\\\t\n\x01\0end", 11));
     record["duration"] = json::Number(0.1);
     record["type"] = json::Number(-3);
     record["IsRc"] = json::Boolean(false);
@@ -93,7 +93,8 @@ TEST(JsonReader, StringBytesAreNeverValidated)
         json::Object object;
         object[value] = json::String(value);
         json::Object back;
-        json::Reader::Read(back, Text(object));
+        std::istringstream in(Text(object)); // 0xFF must not read as the end of the stream
+        json::Reader::Read(back, in);
         ASSERT_EQ(back.Size(), 1u);
         EXPECT_EQ(back.Begin()->name, value);
         EXPECT_EQ(json::String(back.Begin()->element).Value(), value);
@@ -108,6 +109,8 @@ TEST(JsonReader, Escapes)
     EXPECT_EQ(ParseString(R"("\u5f20")"), "\xE5\xBC\xA0");
     EXPECT_EQ(ParseString(R"("\ud83d\ude00")"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(ParseString(R"("a\u0000b")"), std::string("a\0b", 3));
+    // A lone low surrogate is encoded as it stands, as RapidJSON does; a lone high one fails.
+    EXPECT_EQ(ParseString(R"("\udc00")"), "\xED\xB0\x80");
 }
 
 TEST(JsonReader, Numbers)
