@@ -22,14 +22,13 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// One line of at most 1023 bytes without its line end.
+// One whole line without its line end: a long URL must not spill into the next field.
 std::string ReadLine(std::FILE* file)
 {
-    char line[1024] = {};
-    if (!std::fgets(line, sizeof line, file))
-        return std::string();
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    std::string text;
+    for (int c = std::getc(file); c != EOF && c != '\n'; c = std::getc(file))
+        text += static_cast<char>(c);
+    while (!text.empty() && text.back() == '\r')
         text.pop_back();
     return text;
 }

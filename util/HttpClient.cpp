@@ -132,6 +132,22 @@ bool Fail(Response& response, const error_code& status)
     return false;
 }
 
+// A CR or LF in the request line or a header field would end it early and let the rest pass
+// for further headers or a second request.
+bool HasLineBreak(const std::string& text)
+{
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+bool SplitsRequest(const Request& request)
+{
+    if (HasLineBreak(request.method) || HasLineBreak(request.path) || HasLineBreak(request.version))
+        return true;
+    return std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
+        return HasLineBreak(header.first) || HasLineBreak(header.second);
+    });
+}
+
 bool Exchange(const Request& request, const HttpTimeouts& timeouts, Response& response)
 {
     const auto host = request.headers.find("Host");
@@ -139,6 +155,13 @@ bool Exchange(const Request& request, const HttpTimeouts& timeouts, Response& re
         response.body = "invalid map<K, T> key";
         return false;
     }
+    if (SplitsRequest(request)) {
+        response.body = "Invalid request";
+        return false;
+    }
+    // The resolver would take an empty name for the local machine.
+    if (host->second.empty())
+        return Fail(response, asio::error::host_not_found);
 
     Connection connection(timeouts);
     if (const auto status = connection.Open(host->second, request.port == "80" ? "http" : request.port))

@@ -32,7 +32,8 @@ struct Response {
 };
 
 // How long an exchange waits before it gives up, so that a silent server cannot hold the
-// caller for ever. `connect` bounds name resolution plus connecting; `idle` bounds every wait
+// caller for ever. `connect` bounds name resolution plus connecting, except that a lookup already
+// under way still ends only within the system resolver's own time-outs; `idle` bounds every wait
 // for the next bytes to go out or come in, so a server that keeps sending is never cut off.
 struct HttpTimeouts {
     std::chrono::milliseconds connect{std::chrono::seconds(10)};
@@ -40,6 +41,7 @@ struct HttpTimeouts {
 };
 
 // One whole exchange. Never throws: a failure becomes the body's text, the fields read so far stay.
+// A request with a CR or LF in its request line or a header field is not sent ("Invalid request").
 Response Transfer(const Request& request, const HttpTimeouts& timeouts = {});
 
 // Percent-encodes every byte except 0-9, A-Z, a-z and ~ ! * ( ) ', with lower-case hex digits.

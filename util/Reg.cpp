@@ -69,21 +69,18 @@ long Reg::Store(const wchar_t* name, DWORD type, std::string data)
 {
     if (key.empty())
         return ERROR_INVALID_HANDLE;
-    std::vector<RegStore::Value> values;
-    if (const long status = RegStore::Load(key, values))
-        return status;
-
     const std::string valueName = NameOf(name);
-    const auto found = std::find_if(values.begin(), values.end(), [&](const RegStore::Value& value) {
-        return RegStore::SameName(value.name, valueName);
+    return RegStore::Update(key, [&](std::vector<RegStore::Value>& values) {
+        const auto found = std::find_if(values.begin(), values.end(), [&](const RegStore::Value& value) {
+            return RegStore::SameName(value.name, valueName);
+        });
+        if (found == values.end()) {
+            values.push_back({valueName, type, std::move(data)});
+        } else {
+            found->type = type;
+            found->data = std::move(data);
+        }
     });
-    if (found == values.end()) {
-        values.push_back({valueName, type, std::move(data)});
-    } else {
-        found->type = type;
-        found->data = std::move(data);
-    }
-    return RegStore::Save(key, values);
 }
 
 long Reg::Query(const wchar_t* name, std::string& data) const

@@ -1,5 +1,7 @@
 #include "util/RegStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,6 +51,38 @@ private:
     std::string path_;
     int fd_;
     bool kept_ = false;
+};
+
+// An exclusive lock on a key's folder, held until destruction.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (fd_ < 0) {
+            status_ = errno;
+            return;
+        }
+        while (flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                status_ = errno;
+                return;
+            }
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    // 0 when locked, else the errno of the failure.
+    int Error() const { return status_; }
+
+private:
+    int fd_;
+    int status_ = 0;
 };
 
 const char* RootName(HKEY root)
@@ -275,6 +309,18 @@ long Save(const fs::path& key, const std::vector<Value>& values)
         return StatusOf(errno);
     temp.Keep();
     return ERROR_SUCCESS;
+}
+
+long Update(const fs::path& key, const std::function<void(std::vector<Value>&)>& change)
+{
+    const FolderLock lock(key);
+    if (lock.Error())
+        return StatusOf(lock.Error());
+    std::vector<Value> values;
+    if (const long status = Load(key, values))
+        return status;
+    change(values);
+    return Save(key, values);
 }
 
 bool SameName(const std::string& a, const std::string& b)

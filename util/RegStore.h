@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ std::filesystem::path FindKey(HKEY root, const std::wstring& subKey);
 long Load(const std::filesystem::path& key, std::vector<Value>& values);
 // Replaces the key's values file as a whole, so a failure leaves the old file in place.
 long Save(const std::filesystem::path& key, const std::vector<Value>& values);
+// Load, `change`, Save under the key's lock, so that writers of other values of the same key,
+// in this process or another, lose nothing.
+long Update(const std::filesystem::path& key, const std::function<void(std::vector<Value>&)>& change);
 
 // Whether two value or key names are the same name.
 bool SameName(const std::string& a, const std::string& b);

@@ -31,38 +31,38 @@ std::string RSA::s_sslLibrary_ = "libssl.so.3";
 
 RSA::RSA(const std::string& keyFile)
 {
-    if (ssl_.Load(s_sslLibrary_))
+    if (ssl.Load(s_sslLibrary_))
         StartSsl();
-    if (!crypto_.Load(s_cryptoLibrary_))
+    if (!crypto.Load(s_cryptoLibrary_))
         return;
 
-    errGetError_ = crypto_.Find<decltype(errGetError_)>("ERR_get_error");
-    errErrorString_ = crypto_.Find<decltype(errErrorString_)>("ERR_error_string_n");
-    rsaSign_ = crypto_.Find<decltype(rsaSign_)>("RSA_sign");
-    readPrivateKey_ = crypto_.Find<decltype(readPrivateKey_)>("PEM_read_RSAPrivateKey");
-    rsaFree_ = crypto_.Find<decltype(rsaFree_)>("RSA_free");
-    rsaSize_ = crypto_.Find<decltype(rsaSize_)>("RSA_size");
+    errGetError_ = crypto.Find<decltype(errGetError_)>("ERR_get_error");
+    errErrorString_ = crypto.Find<decltype(errErrorString_)>("ERR_error_string_n");
+    rsaSign_ = crypto.Find<decltype(rsaSign_)>("RSA_sign");
+    readPrivateKey_ = crypto.Find<decltype(readPrivateKey_)>("PEM_read_RSAPrivateKey");
+    rsaFree_ = crypto.Find<decltype(rsaFree_)>("RSA_free");
+    rsaSize_ = crypto.Find<decltype(rsaSize_)>("RSA_size");
 
     const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(keyFile.c_str(), "rb"));
     if (!file || !readPrivateKey_ || !rsaSign_ || !rsaFree_ || !rsaSize_)
         return;
 
     std::string phrase = s_key_;
-    key_ = std::unique_ptr<void, RsaKeyFree>(readPrivateKey_(file.get(), nullptr, &PassPhraseCallback, phrase.data()),
+    key = std::unique_ptr<void, RsaKeyFree>(readPrivateKey_(file.get(), nullptr, &PassPhraseCallback, phrase.data()),
                                           RsaKeyFree{rsaFree_});
     std::fill(phrase.begin(), phrase.end(), '\0');
-    if (!key_)
+    if (!key)
         ReportKeyError();
 }
 
 void RSA::StartSsl()
 {
-    const auto initSsl = ssl_.Find<int (*)(std::uint64_t, const void*)>("OPENSSL_init_ssl");
-    if (const auto loadErrorStrings = ssl_.Find<void (*)()>("SSL_load_error_strings"))
+    const auto initSsl = ssl.Find<int (*)(std::uint64_t, const void*)>("OPENSSL_init_ssl");
+    if (const auto loadErrorStrings = ssl.Find<void (*)()>("SSL_load_error_strings"))
         loadErrorStrings();
     else if (initSsl)
         initSsl(initLoadSslStrings | initLoadCryptoStrings, nullptr);
-    if (const auto libraryInit = ssl_.Find<int (*)()>("SSL_library_init"))
+    if (const auto libraryInit = ssl.Find<int (*)()>("SSL_library_init"))
         libraryInit();
     else if (initSsl)
         initSsl(0, nullptr);
@@ -94,15 +94,15 @@ int RSA::PassPhraseCallback(char* buffer, int size, int, void* user)
 
 std::string RSA::Sign(const std::string& digest, const std::wstring&)
 {
-    if (!key_)
+    if (!key)
         return std::string();
     const std::string hash = Text::StringOp::FromBase64(digest);
 
-    const int keySize = std::max(rsaSize_(key_.get()), minimumSignatureSize);
+    const int keySize = std::max(rsaSize_(key.get()), minimumSignatureSize);
     std::vector<unsigned char> signature(static_cast<std::size_t>(keySize));
     auto length = static_cast<unsigned int>(signature.size());
     const int result = rsaSign_(nidSha1, reinterpret_cast<const unsigned char*>(hash.data()),
-                                 static_cast<unsigned int>(hash.size()), signature.data(), &length, key_.get());
+                                 static_cast<unsigned int>(hash.size()), signature.data(), &length, key.get());
     if (result != 1)
         return std::string();
     length = std::min(length, static_cast<unsigned int>(signature.size()));

@@ -40,7 +40,7 @@ public:
     // signing fails. Bad Base64 throws the decoder's "Decoding error: " exception.
     std::string Sign(const std::string& digest, const std::wstring& ignored);
 
-    bool HasKey() const { return key_ != nullptr; }
+    bool HasKey() const { return key != nullptr; }
 
     // OpenSSL's pass-phrase callback: fills the buffer with the phrase at `user`, at most `size` bytes.
     static int PassPhraseCallback(char* buffer, int size, int rwflag, void* user);
@@ -50,15 +50,15 @@ private:
     void ReportKeyError() const;
 
     // Declared in this order so the key is freed before the modules unload.
-    RsaModule ssl_;
-    RsaModule crypto_;
+    RsaModule ssl;
+    RsaModule crypto;
     unsigned long (*errGetError_)() = nullptr;
     void (*errErrorString_)(unsigned long, char*, std::size_t) = nullptr;
     int (*rsaSign_)(int, const unsigned char*, unsigned int, unsigned char*, unsigned int*, void*) = nullptr;
     void* (*readPrivateKey_)(std::FILE*, void**, int (*)(char*, int, int, void*), void*) = nullptr;
     void (*rsaFree_)(void*) = nullptr;
     int (*rsaSize_)(const void*) = nullptr;
-    std::unique_ptr<void, RsaKeyFree> key_;
+    std::unique_ptr<void, RsaKeyFree> key;
 };
 
 } // namespace Util

@@ -98,6 +98,22 @@ TEST_F(Download, InfoFileRoundTripTakesReceivedFromThePartialFile)
     EXPECT_FALSE(Util::DownloadInfo::Get(Util::Text::StringOp::FromUTF8((home.Path() / "none.info").string())));
 }
 
+TEST_F(Download, LongUrlStaysOneField)
+{
+    for (const std::size_t length : {1021u, 1022u, 1023u, 5000u}) {
+        Util::DownloadInfo info;
+        info.url = L"http://127.0.0.1/" + std::wstring(length - 17, L'q');
+        info.savePath = Util::Text::StringOp::FromUTF8(target.string());
+        const fs::path infoFile = home.Path() / "long.info";
+        WriteFile(infoFile, info.Serialize());
+
+        const auto read = Util::DownloadInfo::Get(Util::Text::StringOp::FromUTF8(infoFile.string()));
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->url, info.url) << length;
+        EXPECT_EQ(read->savePath, info.savePath) << length;
+    }
+}
+
 TEST_F(Download, OneStepOfExactly500001BytesCompletes)
 {
     const std::string resource = Resource(500001);

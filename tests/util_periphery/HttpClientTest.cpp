@@ -117,6 +117,41 @@ TEST(HttpTransfer, FailuresBecomeTheBodyText)
     EXPECT_EQ(cutShort.body, "End of file");
 }
 
+TEST(HttpTransfer, LineBreaksInTheRequestLineOrHeadersAreNotSent)
+{
+    LoopbackServer server([](const std::string&) { return Answer("HTTP/1.1 200 OK\r\n\r\nbody"); });
+    const struct {
+        const char* name;
+        void (*spoil)(Util::Request&);
+    } cases[] = {
+        {"path", [](Util::Request& r) { r.path = "/a HTTP/1.1\r\nX-Injected: 1\r\n\r\nGET /b"; }},
+        {"method", [](Util::Request& r) { r.method = "GET\n"; }},
+        {"version", [](Util::Request& r) { r.version = "HTTP/1.1\r"; }},
+        {"header value", [](Util::Request& r) { r.headers["Range"] = "bytes=0-1\r\nCookie: stolen"; }},
+        {"header name", [](Util::Request& r) { r.headers["X\nY"] = "1"; }},
+    };
+    for (const auto& c : cases) {
+        Util::Request request = LocalRequest(server.Port());
+        c.spoil(request);
+        const Util::Response response = Util::Transfer(request);
+        EXPECT_EQ(response.status, 0) << c.name;
+        EXPECT_EQ(response.body, "Invalid request") << c.name;
+    }
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+TEST(HttpTransfer, EmptyHostFailsInsteadOfReachingThisMachine)
+{
+    LoopbackServer server([](const std::string&) { return Answer("HTTP/1.1 200 OK\r\n\r\nlocal"); });
+    Util::Request request = LocalRequest(server.Port());
+    request.headers["Host"] = "";
+
+    const Util::Response response = Util::Transfer(request);
+    EXPECT_EQ(response.status, 0);
+    EXPECT_EQ(response.body, "Host not found (authoritative)");
+    EXPECT_TRUE(server.Requests().empty());
+}
+
 TEST(HttpTransfer, SilentServerEndsInTimeOut)
 {
     LoopbackServer server([](const std::string&) { return LoopbackServer::Reply{"", true}; });

@@ -1,5 +1,7 @@
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,28 @@ TEST_F(Reg, NamesMatchWithoutCaseAndTheEmptyNameIsTheDefault)
     wchar_t text[Util::Reg::textCapacity];
     EXPECT_EQ(key.Read(L"", text), Util::ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(text), L"default");
+}
+
+TEST_F(Reg, WritersOfOneKeyLoseNothing)
+{
+    constexpr int perWriter = 100;
+    const auto writer = [](int first) {
+        Util::Reg key(Util::HKEY_CURRENT_USER, appKey);
+        for (int i = first; i < first + perWriter; ++i)
+            EXPECT_EQ(key.Write(std::to_wstring(i).c_str(), Util::DWORD(i)), Util::ERROR_SUCCESS);
+    };
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w)
+        writers.emplace_back(writer, w * perWriter);
+    for (std::thread& t : writers)
+        t.join();
+
+    Util::Reg key(Util::HKEY_CURRENT_USER, appKey);
+    for (int i = 0; i < 4 * perWriter; ++i) {
+        Util::DWORD value = 0;
+        EXPECT_EQ(key.Read(std::to_wstring(i).c_str(), value), Util::ERROR_SUCCESS) << i;
+        EXPECT_EQ(value, Util::DWORD(i));
+    }
 }
 
 TEST_F(Reg, MissingKeyIsNotCreatedAndFailsEveryCall)
