@@ -105,11 +105,15 @@ bool writeAll(int fd, const std::string& bytes)
     return true;
 }
 
+// A fresh name in the target's folder. It does not repeat the target's name, so a target whose
+// name is near the length limit can still be written.
 std::string uniqueSibling(const std::string& path)
 {
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 random{std::random_device{}()};
-    return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
            std::to_string(random());
 }
 
@@ -147,7 +151,9 @@ bool createPath(const std::wstring& path)
         if (!bare && !Folder::Exist(parent))
             parentOk = createPath(parent);
     } else if (path.find(L'\\') != std::wstring::npos) {
-        parentOk = createPath(Text::StringOp::Replace(path, L"\\", L"/"));
+        // Here a backslash is an ordinary character of a name, so the "/" form is the folder
+        // meant; creating the path as given as well would add a stray folder named with backslashes.
+        return createPath(Text::StringOp::Replace(path, L"\\", L"/"));
     }
     if (!parentOk)
         return false;
@@ -194,13 +200,15 @@ bool Create(const std::wstring& path)
 {
     if (Exist(path))
         return false;
-    FilePtr file(std::fopen(native(path).c_str(), "w"));
-    return file != nullptr;
+    // Never empties a file that exists but cannot be read.
+    const Descriptor fd(::open(native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    return fd.get() >= 0;
 }
 
 bool Destroy(const std::wstring& path)
 {
-    return std::remove(native(path).c_str()) == 0;
+    // Files only: an empty folder is not removed here.
+    return ::unlink(native(path).c_str()) == 0;
 }
 
 bool Rename(const std::wstring& from, const std::wstring& to)
@@ -353,6 +361,11 @@ bool CreateDirectry_QW(const std::wstring& path)
 
 void DeleteDirFile(std::wstring dir)
 {
+    // Names are joined straight onto the folder: without its "/", "x" + "a" would name the sibling "xa".
+    if (dir.empty())
+        return;
+    if (dir.back() != L'/')
+        dir += L'/';
     deleteTree(native(dir));
 }
 

@@ -40,7 +40,7 @@ bool CreateSaveFile(const std::wstring& path, const std::string& bytes);
 bool CheckFolderExist(const std::wstring& path);
 std::wstring DirectoryPath(const std::wstring& sub);
 bool CreateDirectry_QW(const std::wstring& path);
-// `dir` ends with "/"; removes the whole tree below it and the folder itself.
+// Removes the whole tree below `dir` and the folder itself; a missing trailing "/" is added.
 void DeleteDirFile(std::wstring dir);
 bool IsProcessRunAsAdmin();
 

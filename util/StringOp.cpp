@@ -88,14 +88,15 @@ S replaceAll(const S& text, const S& from, const S& to)
     if (from.empty())
         return text;
     S out = text;
-    // A replacement that forms a new occurrence with the text before it is replaced too; when the
-    // replacement holds the pattern itself that would never end, so the search then moves past it.
-    const bool selfFeeding = to.find(from) != S::npos;
+    // An occurrence that a replacement forms with the text around it is replaced too. That only
+    // surely ends while each replacement shortens the text ("ab" to "bbaa" in "aab" grows for ever),
+    // so a replacement as long as the pattern or longer is never searched again: one pass.
+    const bool rescan = to.size() < from.size();
     size_t position = out.find(from);
     while (position != S::npos) {
         out.replace(position, from.size(), to);
-        const size_t resume = selfFeeding ? position + to.size()
-                                          : (position + 1 >= from.size() ? position + 1 - from.size() : 0);
+        const size_t resume = rescan ? (position + 1 >= from.size() ? position + 1 - from.size() : 0)
+                                     : position + to.size();
         position = out.find(from, resume);
     }
     return out;

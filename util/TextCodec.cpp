@@ -56,8 +56,12 @@ std::wstring ToUnicode(const std::string& ansi)
     if (ansi.empty())
         return result;
     Converter& conv = gbkToWide();
-    if (!conv.valid())
-        return std::wstring(ansi.begin(), ansi.end());
+    if (!conv.valid()) {
+        // Without the GBK tables each byte stands for itself (as Latin-1), never a negative unit.
+        for (const char c : ansi)
+            result += static_cast<wchar_t>(static_cast<unsigned char>(c));
+        return result;
+    }
     conv.reset();
     result.resize(ansi.size());
     char* in = const_cast<char*>(ansi.data());

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "TempFolder.h"
 #include "util/FileOps.h"
@@ -73,12 +74,35 @@ TEST(Files, RenameNeverReplaces)
     EXPECT_TRUE(Util::File::Rename(tmp.wide("a"), tmp.wide("c")));
     EXPECT_TRUE(Util::File::Destroy(tmp.wide("c")));
     EXPECT_FALSE(Util::File::Destroy(tmp.wide("c")));
+    fs::create_directory(tmp.path() / "empty");
+    EXPECT_FALSE(Util::File::Destroy(tmp.wide("empty"))); // files only
+    EXPECT_TRUE(fs::is_directory(tmp.path() / "empty"));
+}
+
+TEST(Files, CreateNeverEmptiesAnUnreadableFile)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "every file is readable to root";
+    TempFolder tmp;
+    std::ofstream(tmp.path() / "locked") << "keep";
+    chmod((tmp.path() / "locked").c_str(), 0200);
+    EXPECT_FALSE(Util::File::Create(tmp.wide("locked")));
+    chmod((tmp.path() / "locked").c_str(), 0600);
+    EXPECT_EQ(readFile(tmp.path() / "locked"), "keep");
+}
+
+TEST(Files, WriteAllContentToANameNearTheLengthLimit)
+{
+    TempFolder tmp;
+    const std::string name = std::string(250, 'n') + ".ogg";
+    EXPECT_TRUE(Util::File::WriteAllContent(tmp.wide(name), "spx"));
+    EXPECT_EQ(readFile(tmp.path() / name), "spx");
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), {}), 1);
 }
 
 TEST(Folders, CreatePathMakesEveryMissingLevel)
 {
     TempFolder tmp;
-        // A path with backslashes only is taken in its "/" form.
     const std::wstring slashes = tmp.wide("x/y/z");
     EXPECT_TRUE(Util::Folder::CreatePath(slashes));
     EXPECT_TRUE(fs::is_directory(tmp.path() / "x/y/z"));
@@ -97,9 +121,12 @@ TEST(Folders, CreatePathOfABackslashPath)
     for (const auto& part : fs::path(relative))
         path += part.wstring() + L"\\";
     path += L"one\\two\\three";
-    // "/" appears nowhere, so the descent runs on the "/" form of the same path.
+    // "/" appears nowhere, so the descent runs on the "/" form of the same path, and only on it:
+    // no folder named with the backslashes appears in the current folder.
     EXPECT_TRUE(Util::Folder::CreatePath(path));
     EXPECT_TRUE(fs::is_directory(tmp.path() / "one/two/three"));
+    EXPECT_FALSE(fs::exists(Util::Text::StringOp::ToUTF8(path)));
+    EXPECT_TRUE(Util::Folder::CreatePath(path));
 }
 
 TEST(Folders, PatternsAndTreeRemoval)
@@ -119,6 +146,14 @@ TEST(Folders, PatternsAndTreeRemoval)
     Util::DeleteDirFile(tmp.wide("tree") + L"/");
     EXPECT_FALSE(fs::exists(tmp.path() / "tree"));
     EXPECT_TRUE(fs::exists(tmp.path() / "other.xls")); // the link was not followed
+
+    // Without its trailing "/" the folder is still the one meant: its sibling "keepa" stays.
+    ASSERT_TRUE(Util::Folder::CreatePath(tmp.wide("keep")));
+    ASSERT_TRUE(Util::File::WriteAllContent(tmp.wide("keep/a"), "a"));
+    ASSERT_TRUE(Util::File::WriteAllContent(tmp.wide("keepa"), "sibling"));
+    Util::DeleteDirFile(tmp.wide("keep"));
+    EXPECT_FALSE(fs::exists(tmp.path() / "keep"));
+    EXPECT_EQ(readFile(tmp.path() / "keepa"), "sibling");
 }
 
 TEST(Folders, BaseFolders)

@@ -137,6 +137,7 @@ TEST(Replace, RepeatsFromTheStart)
     EXPECT_EQ(Replace(std::wstring(L"a\\b\\c"), std::wstring(L"\\"), std::wstring(L"/")), L"a/b/c");
     // Patterns that would never end get one pass; an empty pattern changes nothing.
     EXPECT_EQ(Replace(std::string("aa"), std::string("a"), std::string("aa")), "aaaa");
+    EXPECT_EQ(Replace(std::string("aab"), std::string("ab"), std::string("bbaa")), "abbaa");
     EXPECT_EQ(Replace(std::string("abc"), std::string(""), std::string("x")), "abc");
     EXPECT_EQ(FilterSpecChar(L"a-b-c", L"-"), L"ab-c");
     EXPECT_EQ(FilterSpecChar(L"abc", L"-"), L"abc");

@@ -61,4 +61,42 @@ TEST(Thread, LifeStages)
     EXPECT_EQ(destroyed, 3);
 }
 
+// Stops its own thread from inside run().
+class SelfStopper : public Util::Thread {
+public:
+    SelfStopper(std::atomic<int>* destroyed, std::atomic<bool>* unwoundFirst)
+        : destroyed_(destroyed), unwoundFirst_(unwoundFirst)
+    {
+    }
+    ~SelfStopper() override
+    {
+        *unwoundFirst_ = runUnwound_.load();
+        ++*destroyed_;
+    }
+    int run() override
+    {
+        struct MarkUnwound {
+            std::atomic<bool>& flag;
+            ~MarkUnwound() { flag = true; }
+        } mark{runUnwound_};
+        stop();
+        return 0;
+    }
+
+private:
+    std::atomic<int>* destroyed_;
+    std::atomic<bool>* unwoundFirst_;
+    std::atomic<bool> runUnwound_{false};
+};
+
+TEST(Thread, StopFromItsOwnThreadEndsItBeforeDeleting)
+{
+    std::atomic<int> destroyed{0};
+    std::atomic<bool> unwoundFirst{false};
+    (new SelfStopper(&destroyed, &unwoundFirst))->start();
+    ASSERT_TRUE(waitFor([&] { return destroyed == 1; }));
+    // The object goes only once run() has ended, so its routine never writes to freed memory.
+    EXPECT_TRUE(unwoundFirst);
+}
+
 } // namespace
