@@ -9,8 +9,8 @@
 #include "protocol/ProtocolConstants.h"
 #include "protocol/USBPacket.h"
 #include "standin/DeviceEndpoint.h"
+#include "standin/Encoding.h"
 #include "standin/RecordJson.h"
-#include "util/StringOp.h"
 
 namespace Standin {
 namespace {
@@ -27,10 +27,6 @@ const char* const UploadDiscarded = "discarded";
 const char* const UploadRepeat = "repeat";
 // An upload beyond this is not kept: the telephone's memory is small.
 constexpr std::size_t MaxUploadBytes = 64u << 20;
-
-std::string Printable(const std::string& gbk) {
-    return Util::Text::StringOp::ToUTF8(Util::Text::StringOp::ToUnicode(gbk));
-}
 
 std::string Clock() {
     const auto now = std::chrono::system_clock::now();
@@ -67,7 +63,7 @@ std::string Describe(const json::Object& request) {
         if (member.element.Is<json::Number>())
             line += " " + member.name + "=" + Number(member.element.As<json::Number>().Value());
         else if (member.element.Is<json::String>())
-            line += " " + member.name + "=\"" + Printable(member.element.As<json::String>().Value()) + "\"";
+            line += " " + member.name + "=\"" + Utf8(member.element.As<json::String>().Value()) + "\"";
         else if (member.element.Is<json::Array>())
             line += " " + member.name + "=[" + std::to_string(member.element.As<json::Array>().Size()) + "]";
     }
@@ -158,7 +154,7 @@ struct Phone::Session {
         phone.changed_.notify_all();
         if (upload) {
             if (!upload->discard)
-                phone.Log("upload of \"" + Printable(upload->name) + "\" abandoned");
+                phone.Log("upload of \"" + Utf8(upload->name) + "\" abandoned");
             upload.reset();
         }
         const RequestHead head = ReadHead(request);
@@ -206,7 +202,7 @@ struct Phone::Session {
             phone.Log("upload frames without a Creator; not kept");
             upload.emplace().discard = true;
         } else if (!upload->discard && upload->bytes.size() + frame.payload.size() > MaxUploadBytes) {
-            phone.Log("upload of \"" + Printable(upload->name) + "\" too large; not kept");
+            phone.Log("upload of \"" + Utf8(upload->name) + "\" too large; not kept");
             upload->discard = true;
             std::string().swap(upload->bytes);
         }
@@ -221,7 +217,7 @@ struct Phone::Session {
             phone.Log("upload ended; nothing stored");
         } else {
             const bool stored = phone.store_.StoreMedia(upload->kind, upload->name, upload->bytes);
-            phone.Log("upload of \"" + Printable(upload->name) + "\" " + std::to_string(upload->bytes.size()) +
+            phone.Log("upload of \"" + Utf8(upload->name) + "\" " + std::to_string(upload->bytes.size()) +
                       " bytes -> " + (stored ? "stored" : "could not be stored"));
         }
         upload.reset();

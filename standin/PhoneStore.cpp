@@ -9,6 +9,7 @@
 
 #include "json/Reader.h"
 #include "json/Writer.h"
+#include "standin/Encoding.h"
 #include "standin/RecordJson.h"
 #include "standin/Sound.h"
 #include "util/StringOp.h"
@@ -19,7 +20,6 @@ namespace Standin {
 namespace {
 
 using Util::Text::StringOp::FromUnicode;
-using Util::Text::StringOp::FromUTF8;
 using Util::Text::StringOp::ToUnicode;
 using Util::Text::StringOp::ToUTF8;
 
@@ -109,8 +109,6 @@ std::optional<std::string> DiskName(const std::string& gbk) {
         return std::nullopt;
     return ToUTF8(wide);
 }
-
-std::string WireName(const std::string& diskName) { return FromUnicode(FromUTF8(diskName)); }
 
 bool IsPlainComponent(const std::string& component) {
     return !component.empty() && component != "." && component != ".." && component.front() != '.' &&
@@ -344,7 +342,7 @@ std::vector<MediaItem> PhoneStore::Media(MediaKind kind) const {
     std::lock_guard lock(mutex_);
     std::vector<MediaItem> items;
     for (const std::string& diskName : MediaFiles(kind)) {
-        MediaItem item{WireName(diskName), 0, 0};
+        MediaItem item{Gbk(diskName), 0, 0};
         const fs::path file = MediaFolder(kind) / diskName;
         std::error_code error;
         item.size = static_cast<long long>(fs::file_size(file, error));

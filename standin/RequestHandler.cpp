@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "protocol/ProtocolConstants.h"
+#include "standin/Encoding.h"
 #include "standin/RecordJson.h"
-#include "util/StringOp.h"
 
 namespace Standin {
 namespace {
@@ -26,10 +26,6 @@ constexpr int SoundAtIndex = 3;
 
 // Recording time left per free megabyte: Speex at 8 kbit/s takes about 3.5 MB an hour.
 constexpr double MegabytesPerHour = 3.5;
-
-std::string Gbk(const std::string& utf8) {
-    return Util::Text::StringOp::FromUnicode(Util::Text::StringOp::FromUTF8(utf8));
-}
 
 json::Number Num(long long value) { return json::Number(static_cast<double>(value)); }
 
@@ -87,10 +83,6 @@ std::optional<MediaKind> MediaOf(int type) {
     if (type == Type::Ringtones)
         return MediaKind::Ringtone;
     return std::nullopt;
-}
-
-std::string Printable(const std::string& gbk) {
-    return Util::Text::StringOp::ToUTF8(Util::Text::StringOp::ToUnicode(gbk));
 }
 
 } // namespace
@@ -211,7 +203,7 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data) 
         const auto [first, end] = Window(begin, last, items.size());
         for (std::size_t i = first; i < end; ++i) {
             // The picture page reads names in UTF-8; requests still carry them in GBK.
-            const std::string listed = *kind == MediaKind::Picture ? Printable(items[i].name) : items[i].name;
+            const std::string listed = *kind == MediaKind::Picture ? Utf8(items[i].name) : items[i].name;
             json::Object child{{"name", json::String(listed)}};
             if (*kind == MediaKind::Ringtone)
                 child["duration"] = Num(items[i].duration);
@@ -232,8 +224,8 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
         const std::string& path = data["name"].As<json::String>().Value();
         Answer answer;
         answer.raw = store_.ReadRecording(path);
-        answer.summary = answer.raw ? std::to_string(answer.raw->size()) + " bytes of " + Printable(path)
-                                    : "no recording " + Printable(path);
+        answer.summary = answer.raw ? std::to_string(answer.raw->size()) + " bytes of " + Utf8(path)
+                                    : "no recording " + Utf8(path);
         if (!answer.raw)
             answer.raw.emplace(); // an empty answer: the program finds no bytes
         return answer;
@@ -290,7 +282,7 @@ Answer RequestHandler::Create(const RequestHead& head, const json::Object& data)
         return Fail(head, ReturnCode::BadRequest, "文件名无效");
     if (store_.HasMedia(*kind, name))
         return Fail(head, ReturnCode::AlreadyExists, "文件已存在");
-    Answer answer = Ok(session, json::Object{}, "ready for " + Printable(name));
+    Answer answer = Ok(session, json::Object{}, "ready for " + Utf8(name));
     answer.upload = PendingUpload{*kind, head.type, name, {}};
     return answer;
 }
@@ -303,7 +295,7 @@ Answer RequestHandler::Destroy(const RequestHead& head, const json::Object& data
     const std::string& name = data["name"].As<json::String>().Value();
     if (!store_.DestroyMedia(*kind, name))
         return Fail(head, ReturnCode::NotFound, "文件不存在");
-    return Ok(session, json::Object{}, "deleted " + Printable(name));
+    return Ok(session, json::Object{}, "deleted " + Utf8(name));
 }
 
 } // namespace Standin

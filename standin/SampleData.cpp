@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "standin/Encoding.h"
 #include "standin/Jpeg.h"
 #include "standin/OggSpeex.h"
 #include "standin/Random.h"
 #include "standin/SampleNames.h"
 #include "standin/Sound.h"
 #include "standin/Synth.h"
-#include "util/StringOp.h"
 
 namespace Standin {
 namespace {
@@ -20,10 +20,6 @@ constexpr int RingtoneRate = 8000;
 constexpr int SpeexQuality = 4;
 // The last call of the sample telephone: 2015-03-28 17:45:00.
 constexpr std::time_t LatestCall = 1427564700;
-
-std::string Gbk(const std::string& utf8) {
-    return Util::Text::StringOp::FromUnicode(Util::Text::StringOp::FromUTF8(utf8));
-}
 
 std::string Format(std::time_t when, const char* pattern) {
     std::tm parts{};
