@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "LoopbackServer.h"
-#include "TempHome.h"
+#include "tests/support/TempEnvironment.h"
 #include "util/Download.h"
 #include "util/StringOp.h"
 
@@ -69,9 +69,9 @@ protected:
         return info;
     }
 
-    TempHome home;
-    fs::path target = home.Path() / "下载.bin";
-    fs::path partial = home.Path() / "下载.bin.tmp";
+    TestSupport::TempEnvironment home;
+    fs::path target = home.Root() / "下载.bin";
+    fs::path partial = home.Root() / "下载.bin.tmp";
 };
 
 TEST_F(Download, InfoFileRoundTripTakesReceivedFromThePartialFile)
@@ -84,7 +84,7 @@ TEST_F(Download, InfoFileRoundTripTakesReceivedFromThePartialFile)
     const std::string text = info.Serialize();
     EXPECT_EQ(text, Util::Text::StringOp::ToUTF8(info.url) + "\r\n" + target.string() + "\r\n");
 
-    const fs::path infoFile = home.Path() / "a.info";
+    const fs::path infoFile = home.Root() / "a.info";
     WriteFile(infoFile, text);
     WriteFile(partial, std::string(1234, 'x'));
 
@@ -95,7 +95,7 @@ TEST_F(Download, InfoFileRoundTripTakesReceivedFromThePartialFile)
     EXPECT_EQ(read->total, 0);
     EXPECT_EQ(read->received, 1234);
 
-    EXPECT_FALSE(Util::DownloadInfo::Get(Util::Text::StringOp::FromUTF8((home.Path() / "none.info").string())));
+    EXPECT_FALSE(Util::DownloadInfo::Get(Util::Text::StringOp::FromUTF8((home.Root() / "none.info").string())));
 }
 
 TEST_F(Download, LongUrlStaysOneField)
@@ -104,7 +104,7 @@ TEST_F(Download, LongUrlStaysOneField)
         Util::DownloadInfo info;
         info.url = L"http://127.0.0.1/" + std::wstring(length - 17, L'q');
         info.savePath = Util::Text::StringOp::FromUTF8(target.string());
-        const fs::path infoFile = home.Path() / "long.info";
+        const fs::path infoFile = home.Root() / "long.info";
         WriteFile(infoFile, info.Serialize());
 
         const auto read = Util::DownloadInfo::Get(Util::Text::StringOp::FromUTF8(infoFile.string()));
@@ -155,7 +155,7 @@ TEST_F(Download, ResumesFromAPartialFileReadBackByGet)
     const std::string resource = Resource(300000);
     LoopbackServer server([&](const std::string& request) { return ServeRange(resource, request); });
     WriteFile(partial, resource.substr(0, 1000));
-    const fs::path infoFile = home.Path() / "a.info";
+    const fs::path infoFile = home.Root() / "a.info";
     WriteFile(infoFile, Info(server).Serialize());
 
     const auto info = Util::DownloadInfo::Get(Util::Text::StringOp::FromUTF8(infoFile.string()));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempHome.h"
+#include "tests/support/TempEnvironment.h"
 #include "util/Reg.h"
 
 namespace {
@@ -18,17 +18,17 @@ class Reg : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(Util::Reg::KeyFolder(Util::HKEY_CURRENT_USER, appKey)); }
 
-    TempHome home;
+    TestSupport::TempEnvironment home;
 };
 
 TEST_F(Reg, StoreLivesUnderTheConfigFolderWithRootKeysAsFolders)
 {
     EXPECT_EQ(Util::Reg::KeyFolder(Util::HKEY_CURRENT_USER, appKey),
-              home.Path() / "config" / "Kestrine" / "registry" / "HKEY_CURRENT_USER" / "Software" / "Quorrel" /
+              home.Home() / ".config" / "Kestrine" / "registry" / "HKEY_CURRENT_USER" / "Software" / "Quorrel" /
                   "Kestrine");
     // Key names cannot climb out of their parent or hide among the store's own files.
     const fs::path odd = Util::Reg::KeyFolder(Util::HKEY_LOCAL_MACHINE, L"..\\a/b\\.values");
-    EXPECT_EQ(odd, home.Path() / "config" / "Kestrine" / "registry" / "HKEY_LOCAL_MACHINE" / "%2E." / "a%2Fb" /
+    EXPECT_EQ(odd, home.Home() / ".config" / "Kestrine" / "registry" / "HKEY_LOCAL_MACHINE" / "%2E." / "a%2Fb" /
                        "%2Evalues");
 }
 

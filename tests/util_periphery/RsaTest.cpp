@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempHome.h"
+#include "tests/support/TempEnvironment.h"
 #include "util/Rsa.h"
 #include "util/StringOp.h"
 
@@ -43,11 +43,11 @@ protected:
     // Makes a key with the openssl command; a non-empty phrase encrypts it.
     fs::path MakeKey(const std::string& name, int bits, const std::string& phrase = "")
     {
-        const fs::path key = home.Path() / (name + ".pem");
+        const fs::path key = home.Root() / (name + ".pem");
         const std::string cipher = phrase.empty() ? "" : " -aes256 -passout pass:" + phrase;
         const std::string passIn = phrase.empty() ? "" : " -passin pass:" + phrase;
         EXPECT_EQ(Shell("openssl genrsa" + cipher + " -out " + key.string() + " " + std::to_string(bits)), 0);
-        const fs::path pub = home.Path() / (name + ".pub");
+        const fs::path pub = home.Root() / (name + ".pub");
         EXPECT_EQ(Shell("openssl rsa" + passIn + " -in " + key.string() + " -pubout -out " + pub.string()), 0);
         return key;
     }
@@ -55,17 +55,17 @@ protected:
     // Whether openssl accepts the Base64 signature of `data` under the key's public half.
     bool Verifies(const std::string& name, const std::string& signature)
     {
-        const fs::path file = home.Path() / (name + ".sig");
+        const fs::path file = home.Root() / (name + ".sig");
         std::ofstream(file, std::ios::binary) << Util::Text::StringOp::FromBase64(signature);
-        return Shell("openssl dgst -sha1 -verify " + home.Path().string() + "/" + name + ".pub -signature " +
+        return Shell("openssl dgst -sha1 -verify " + home.Root().string() + "/" + name + ".pub -signature " +
                    file.string() + " " + data.string()) == 0;
     }
 
     std::string Digest() const { return Util::Text::StringOp::ToBase64(ReadFile(digest)); }
 
-    TempHome home;
-    fs::path data = home.Path() / "data.txt";
-    fs::path digest = home.Path() / "data.sha1";
+    TestSupport::TempEnvironment home;
+    fs::path data = home.Root() / "data.txt";
+    fs::path digest = home.Root() / "data.sha1";
 };
 
 TEST_F(Rsa, SignsWithAPlainKeyAndWithAnEncryptedOne)
@@ -113,7 +113,7 @@ TEST_F(Rsa, SignerWithoutKeySignsNothingAndSaysNothing)
 {
     const fs::path key = MakeKey("plain", 1024);
     testing::internal::CaptureStdout();
-    Util::RSA missingFile((home.Path() / "absent.pem").string());
+    Util::RSA missingFile((home.Root() / "absent.pem").string());
     Util::RSA::s_cryptoLibrary_ = "libkestrine-absent.so";
     Util::RSA missingLibrary(key.string());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
