@@ -5,24 +5,6 @@ namespace ControlId {
 
 constexpr int None = 0xFFFF;
 
-// Main dialog.
-constexpr int Title = 5001;
-constexpr int Toolbar = 5002;
-constexpr int NavHome = 5003;
-constexpr int NavInnerContact = 5004;
-constexpr int NavContact = 5005;
-constexpr int NavCallRecord = 5006;
-constexpr int NavMusic = 5007;
-constexpr int NavPicture = 5008;
-constexpr int Footer = 5009;
-constexpr int ProgressStrip = 5010;
-constexpr int HomePage = 5011;
-constexpr int InnerContactPage = 5012;
-constexpr int ContactPage = 5013;
-constexpr int CallRecordPage = 5014;
-constexpr int MusicPage = 5015;
-constexpr int PicturePage = 5016;
-
 // Title bar.
 constexpr int TitleCaption = 5017;
 constexpr int TitleMinimise = 5018;

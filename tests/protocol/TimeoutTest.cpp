@@ -4,9 +4,10 @@
 #include <thread>
 
 #include "protocol/Timeout.h"
-#include "tests/protocol/Wait.h"
+#include "tests/support/Wait.h"
 
 using namespace std::chrono_literals;
+using TestSupport::WaitUntil;
 
 namespace {
 

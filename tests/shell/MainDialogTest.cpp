@@ -18,10 +18,10 @@
 
 #include "app/shell/BasePage.h"
 #include "app/shell/ButtonST.h"
-#include "app/shell/ControlIds.h"
+#include "app/main/MainDialogIds.h"
 #include "app/shell/Footer.h"
 #include "app/shell/HomePage.h"
-#include "app/shell/KestrineDlg.h"
+#include "app/main/KestrineDlg.h"
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
@@ -186,20 +186,20 @@ TEST_F(MainDialogTest, PageSwitchingMovesTheStripTheFooterAndTheButtonImages)
     // The page shown keeps its highlighted image under and away from the mouse; the others
     // their normal pair.
     QTest::mouseClick(contact, Qt::LeftButton);
-    EXPECT_EQ(window.currentPage, window.contactPage);
+    EXPECT_EQ(window.currentPage, window.DataPage(ControlId::NavContact));
     EXPECT_EQ(contact->NormalBitmap().toImage(), window.navBitmaps[5].toImage());
     EXPECT_EQ(home->NormalBitmap().toImage(), window.navBitmaps[0].toImage());
     EXPECT_EQ(home->OverBitmap().toImage(), window.navBitmaps[1].toImage());
 
     // Clicking the button of the page shown changes nothing; a page's window is made once.
-    QWidget* pageWindow = window.contactPage;
+    QWidget* pageWindow = window.DataPage(ControlId::NavContact);
     const int children = static_cast<int>(pageWindow->children().size());
     window.OnCommand(ControlId::NavContact);
     window.OnCommand(ControlId::NavHome);
     window.OnCommand(ControlId::NavContact);
-    EXPECT_TRUE(window.contactPage->IsCreated());
+    EXPECT_TRUE(window.DataPage(ControlId::NavContact)->IsCreated());
     EXPECT_EQ(static_cast<int>(pageWindow->children().size()), children);
-    EXPECT_EQ(window.contactPage->geometry(), Ui::Rect(0, 110, 1024, 625));
+    EXPECT_EQ(window.DataPage(ControlId::NavContact)->geometry(), Ui::Rect(0, 110, 1024, 625));
 }
 
 TEST_F(MainDialogTest, EnterAndEscLeaveTheWindowOpen)

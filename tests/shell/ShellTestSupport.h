@@ -2,11 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QThread>
 
 #include <chrono>
 #include <functional>
+
+#include "tests/support/Wait.h"
 
 namespace ShellTest {
 
@@ -24,16 +25,12 @@ inline QApplication& App()
 }
 
 // Processes events until `done` holds or the time is up; whether it holds.
-inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = TestSupport::kDefaultWait)
 {
-    QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
+    return TestSupport::WaitUntil(done, timeout, [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
-    }
-    return true;
+    });
 }
 
 } // namespace ShellTest

@@ -12,6 +12,7 @@
 #include "app/shell/Settings.h"
 #include "app/shell/SingleInstance.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/Wait.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
 
@@ -49,16 +50,12 @@ Finished RunProgram(const std::string& program, std::chrono::seconds bound)
     }
     close(pipeFds[1]);
     Finished finished;
-    const auto deadline = std::chrono::steady_clock::now() + bound;
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            close(pipeFds[0]);
-            return finished;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!TestSupport::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; }, bound)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        close(pipeFds[0]);
+        return finished;
     }
     finished.exited = WIFEXITED(status);
     finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

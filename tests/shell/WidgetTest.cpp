@@ -19,7 +19,7 @@
 #include "app/shell/AppInfo.h"
 #include "app/shell/BasePage.h"
 #include "app/shell/ButtonST.h"
-#include "app/shell/ControlIds.h"
+#include "app/main/MainDialogIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/Modal.h"

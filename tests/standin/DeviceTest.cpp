@@ -19,6 +19,7 @@
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "tests/standin/PhoneFixture.h"
+#include "tests/support/Wait.h"
 #include "usb/DeviceInterface.h"
 
 extern char** environ;
@@ -152,10 +153,7 @@ TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm) {
     Program program({"--sample", "--seed", "7", "--data", (environment.Root() / "data").string(), "--name", "desk"},
                     output);
     ASSERT_TRUE(program.Started());
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!UsbPort::DeviceChange() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(UsbPort::IsOpen());
+    ASSERT_TRUE(TestSupport::WaitUntil([] { return UsbPort::DeviceChange(); }, 20s));
     const json::Object reply = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
     EXPECT_EQ(reply["data"]["cardnum"].As<json::Number>().Value(), 300);
 

@@ -4,21 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/Wait.h"
 #include "util/Thread.h"
 
 namespace {
-
-template <typename Predicate>
-bool waitFor(Predicate done, std::chrono::milliseconds bound = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 class Probe : public Util::Thread {
 public:
@@ -46,7 +35,7 @@ TEST(Thread, LifeStages)
     EXPECT_EQ(quick->handle(), nullptr);
     quick->start();
     EXPECT_NE(quick->id(), 0);
-    EXPECT_TRUE(waitFor([&] { return quick->state() == Util::Thread::Finished; }));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return quick->state() == Util::Thread::Finished; }));
     EXPECT_TRUE(quick->ran);
     quick->stop();
     EXPECT_EQ(destroyed, 1);
@@ -56,7 +45,7 @@ TEST(Thread, LifeStages)
 
     auto* looping = new Probe(&destroyed, true);
     looping->start();
-    EXPECT_TRUE(waitFor([&] { return looping->state() == Util::Thread::Running; }));
+    EXPECT_TRUE(TestSupport::WaitUntil([&] { return looping->state() == Util::Thread::Running; }));
     looping->stop();
     EXPECT_EQ(destroyed, 3);
 }
@@ -94,7 +83,7 @@ TEST(Thread, StopFromItsOwnThreadEndsItBeforeDeleting)
     std::atomic<int> destroyed{0};
     std::atomic<bool> unwoundFirst{false};
     (new SelfStopper(&destroyed, &unwoundFirst))->start();
-    ASSERT_TRUE(waitFor([&] { return destroyed == 1; }));
+    ASSERT_TRUE(TestSupport::WaitUntil([&] { return destroyed == 1; }));
     // The object goes only once run() has ended, so its routine never writes to freed memory.
     EXPECT_TRUE(unwoundFirst);
 }

@@ -1,4 +1,4 @@
-#include "app/shell/KestrineDlg.h"
+#include "app/main/KestrineDlg.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -7,11 +7,13 @@
 #include <QMetaObject>
 #include <QScreen>
 
+#include "app/main/MainDialogIds.h"
+#include "app/main/PageTable.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/BasePage.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/shell/ButtonST.h"
-#include "app/shell/ControlIds.h"
+#include "app/shell/DeviceEvents.h"
 #include "app/shell/DeviceWatcher.h"
 #include "app/shell/Footer.h"
 #include "app/shell/HomePage.h"
@@ -27,21 +29,11 @@ namespace {
 
 const std::wstring kToolbarFolder = L"/res/tooBar";
 
-struct NavEntry {
-    const wchar_t* path;   // footer path text
-    const wchar_t* normal; // button images; null for the commands without a button
-    const wchar_t* highlighted;
-};
-
-// Indexed by command - ControlId::NavHome.
-const std::array<NavEntry, 6> kNavigation{{
-    {L"首页", L"/mainPage.bmp", L"/mainPage2.bmp"},
-    {L"集团名片", nullptr, nullptr},
-    {L"通讯录", L"/contact.bmp", L"/contact2.bmp"},
-    {L"通话记录", L"/callRecord.bmp", L"/callRecord2.bmp"},
-    {L"特色铃声", L"/music.bmp", L"/music2.bmp"},
-    {L"背景图片", nullptr, nullptr},
-}};
+// Position of a navigation command in the page table and the button and image arrays.
+std::size_t indexOf(int command)
+{
+    return static_cast<std::size_t>(command - ControlId::NavHome);
+}
 
 bool isNavigation(int command)
 {
@@ -61,8 +53,8 @@ CKestrineDlg::~CKestrineDlg()
     // Tasks still running make no more window changes from here on.
     UiThread::SetOpen(false);
     deviceWatcher.reset();
-    for (BasePage* page : {innerContactPage, contactPage, callRecordPage, musicPage, picturePage})
-        delete page;
+    for (auto& page : dataPages)
+        page.reset();
     HomePage::DeleteInstance();
     Footer::DeleteInstance();
     // The progress strip outlives the window.
@@ -99,31 +91,23 @@ void CKestrineDlg::InitLayout()
     toolbar->Create(L"", true, Ui::Rect(0, 22, 1024, 110), this, ControlId::Toolbar);
     toolbar->LoadBitmap(kToolbarFolder, L"/toolbar.bmp");
 
-    for (std::size_t i = 0; i < kNavigation.size(); ++i) {
-        if (!kNavigation[i].normal)
+    for (const PageRow& row : PageTable()) {
+        if (!row.normalImage)
             continue;
-        navBitmaps[2 * i] = Ui::Picture(kToolbarFolder, kNavigation[i].normal);
-        navBitmaps[2 * i + 1] = Ui::Picture(kToolbarFolder, kNavigation[i].highlighted);
-    }
-    const std::array<std::pair<int, QRect>, 4> buttons{{
-        {ControlId::NavHome, Ui::Rect(0, 22, 125, 110)},
-        {ControlId::NavContact, Ui::Rect(125, 22, 250, 110)},
-        {ControlId::NavCallRecord, Ui::Rect(250, 22, 375, 110)},
-        {ControlId::NavMusic, Ui::Rect(375, 22, 500, 110)},
-    }};
-    for (const auto& [command, place] : buttons) {
-        const std::size_t index = command - ControlId::NavHome;
+        const std::size_t index = indexOf(row.command);
+        navBitmaps[2 * index] = Ui::Picture(kToolbarFolder, row.normalImage);
+        navBitmaps[2 * index + 1] = Ui::Picture(kToolbarFolder, row.highlightedImage);
         auto* button = new CButtonST(this);
-        button->setGeometry(place);
-        Ui::SetControlId(button, command);
+        button->setGeometry(row.button);
+        Ui::SetControlId(button, row.command);
         button->SetBtnCursor(Qt::PointingHandCursor);
         button->DrawBorder(false);
         button->DrawTransparent(true);
-        if (command == ControlId::NavHome)
+        if (row.command == ControlId::NavHome)
             button->SetBitmaps(navBitmaps[2 * index + 1], navBitmaps[2 * index + 1]);
         else
             button->SetBitmaps(navBitmaps[2 * index + 1], navBitmaps[2 * index]);
-        connect(button, &CButtonST::clicked, this, [this, command] { OnCommand(command); });
+        connect(button, &CButtonST::clicked, this, [this, command = row.command] { OnCommand(command); });
         navButtons[index] = button;
     }
 
@@ -135,11 +119,10 @@ void CKestrineDlg::InitLayout()
     progressBar = ProgressBar::GetInstance();
     progressBar->Create(L"", false, Ui::Rect(0, 625, 1024, 690), this, ControlId::ProgressStrip);
 
-    innerContactPage = new BasePage;
-    contactPage = new BasePage;
-    callRecordPage = new BasePage;
-    musicPage = new BasePage;
-    picturePage = new BasePage;
+    for (const PageRow& row : PageTable()) {
+        if (row.make)
+            dataPages[indexOf(row.command) - 1] = row.make();
+    }
 
     deviceWatcher = std::make_unique<DeviceWatcher>([this] { OnDeviceChange(); });
     QMetaObject::invokeMethod(this, &CKestrineDlg::OnInitDevice, Qt::QueuedConnection);
@@ -151,7 +134,7 @@ void CKestrineDlg::OnInitDevice()
     const bool open = UsbPort::DeviceChange();
     if (open)
         TaskThread::GetDeviceThread()->Post(&CKestrineDlg::ReceiveOnceTask, nullptr);
-    Footer::GetInstance()->SetUsbState(open);
+    reportLink(open);
 }
 
 void CKestrineDlg::ReceiveOnceTask(void*)
@@ -163,39 +146,47 @@ void CKestrineDlg::ReceiveOnceTask(void*)
 
 void CKestrineDlg::OnDeviceChange()
 {
-    Footer::GetInstance()->SetUsbState(UsbPort::DeviceChange());
+    reportLink(UsbPort::DeviceChange());
 }
 
-QWidget* CKestrineDlg::pageOf(int command) const
+void CKestrineDlg::reportLink(bool open)
 {
-    switch (command) {
-    case ControlId::NavHome: return homePage;
-    case ControlId::NavInnerContact: return innerContactPage;
-    case ControlId::NavContact: return contactPage;
-    case ControlId::NavCallRecord: return callRecordPage;
-    case ControlId::NavMusic: return musicPage;
-    case ControlId::NavPicture: return picturePage;
-    default: return nullptr;
-    }
+    Footer::GetInstance()->SetUsbState(open);
+    DeviceEvents::Instance().Report(open);
+}
+
+QWidget* CKestrineDlg::PageOf(int command) const
+{
+    if (command == ControlId::NavHome)
+        return homePage;
+    return DataPage(command);
+}
+
+BasePage* CKestrineDlg::DataPage(int command) const
+{
+    if (!isNavigation(command) || command == ControlId::NavHome)
+        return nullptr;
+    return dataPages[indexOf(command) - 1].get();
 }
 
 bool CKestrineDlg::OnCommand(int command)
 {
     if (!isNavigation(command))
         return false;
-    QWidget* target = pageOf(command);
+    QWidget* target = PageOf(command);
     if (target == currentPage)
         return true;
     ResetNavButton();
     currentPage->hide();
     currentPage = target;
-    const std::size_t index = command - ControlId::NavHome;
+    const std::size_t index = indexOf(command);
+    const std::wstring path = PageTable()[index].footerPath;
     if (target == homePage) {
         progressBar->hide();
-        footer->SetPath(kNavigation[index].path);
+        footer->SetPath(path);
         homePage->show();
     } else {
-        BasePage::ShowPage(kNavigation[index].path, static_cast<BasePage*>(target), this);
+        BasePage::ShowPage(path, DataPage(command), this);
     }
     if (CButtonST* button = navButtons[index])
         button->SetBitmaps(navBitmaps[2 * index + 1], navBitmaps[2 * index + 1]);
@@ -204,10 +195,10 @@ bool CKestrineDlg::OnCommand(int command)
 
 void CKestrineDlg::ResetNavButton()
 {
-    for (int command = ControlId::NavHome; command <= ControlId::NavPicture; ++command) {
-        if (pageOf(command) != currentPage)
+    for (const PageRow& row : PageTable()) {
+        if (PageOf(row.command) != currentPage)
             continue;
-        const std::size_t index = command - ControlId::NavHome;
+        const std::size_t index = indexOf(row.command);
         if (CButtonST* button = navButtons[index])
             button->SetBitmaps(navBitmaps[2 * index + 1], navBitmaps[2 * index]);
         return;

@@ -1,6 +1,6 @@
-#include "app/shell/KestrineApp.h"
+#include "app/main/KestrineApp.h"
 
-#include "app/shell/KestrineDlg.h"
+#include "app/main/KestrineDlg.h"
 #include "app/shell/SingleInstance.h"
 
 bool CKestrineApp::InitInstance()

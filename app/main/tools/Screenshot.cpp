@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "app/shell/ControlIds.h"
+#include "app/main/MainDialogIds.h"
 #include "app/shell/HomePage.h"
-#include "app/shell/KestrineDlg.h"
+#include "app/main/KestrineDlg.h"
 #include "app/shell/StaticX.h"
 
 namespace {

@@ -16,8 +16,8 @@ class ProgressBar;
 class Title;
 
 // The main window: title bar, navigation bar, home page, footer, the hidden progress strip and
-// the five data pages, whose windows are made when they are first shown. Switches pages on the
-// commands 5003 to 5008 and follows the telephone being plugged in and out.
+// the five data pages of the page table, whose windows are made when they are first shown.
+// Switches pages on the commands 5003 to 5008 and follows the telephone being plugged in and out.
 class CKestrineDlg : public QDialog {
     Q_OBJECT
 public:
@@ -38,22 +38,22 @@ public:
     bool OnCommand(int command);
     void ResetNavButton();
 
+    // The page of a navigation command: the home page or a data page; null for other commands.
+    QWidget* PageOf(int command) const;
+    // The data page of a command; null for the home page and other commands.
+    BasePage* DataPage(int command) const;
+
     // Enter and Esc never close the window.
     void accept() override;
     void reject() override;
 
     Title* title = nullptr;
     CBitmapPicture* toolbar = nullptr;
-    // Buttons of the commands 5003 to 5008; those of 5004 and 5008 do not exist.
+    // Buttons of the commands 5003 to 5008; the pages reached by command only have none.
     std::array<CButtonST*, 6> navButtons{};
     ProgressBar* progressBar = nullptr;
     HomePage* homePage = nullptr;
     QWidget* currentPage = nullptr;
-    BasePage* innerContactPage = nullptr;
-    BasePage* contactPage = nullptr;
-    BasePage* callRecordPage = nullptr;
-    BasePage* musicPage = nullptr;
-    BasePage* picturePage = nullptr;
     Footer* footer = nullptr;
     // Normal and highlighted image of each of the six commands.
     std::array<QPixmap, 12> navBitmaps;
@@ -63,8 +63,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QWidget* pageOf(int command) const;
+    void reportLink(bool open);
 
     bool initialised = false;
+    // The data pages in command order, 5004 to 5008.
+    std::array<std::unique_ptr<BasePage>, 5> dataPages;
     std::unique_ptr<DeviceWatcher> deviceWatcher;
 };

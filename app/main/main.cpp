@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/shell/KestrineApp.h"
+#include "app/main/KestrineApp.h"
 
 int main(int argc, char* argv[])
 {
