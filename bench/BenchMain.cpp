@@ -61,8 +61,8 @@ void BenchOneFrameExchanges(TestSupport::ScriptedPeer& phone)
         ++exchanges;
     }
     const double seconds = SecondsSince(start);
-    std::printf("one-frame exchanges: %.0f per second (%d in %.2f s, %d failed, traffic log on)\n",
-                exchanges / seconds, exchanges, seconds, failures);
+    std::printf("one-frame exchanges: %.0f per second (%d in %.2f s, %d failed, traffic log on)\n", exchanges / seconds,
+                exchanges, seconds, failures);
 }
 
 void BenchLargeReply(TestSupport::ScriptedPeer& phone)

@@ -23,19 +23,16 @@ Object::Object(std::vector<Member> members)
 }
 
 Object::Object(std::initializer_list<Member> members) : Object(std::vector<Member>(members))
-{
-}
+{}
 
 Object::iterator Object::Find(std::string_view name)
 {
-    return std::find_if(members_.begin(), members_.end(),
-                        [name](const Member& member) { return member.name == name; });
+    return std::find_if(members_.begin(), members_.end(), [name](const Member& member) { return member.name == name; });
 }
 
 Object::const_iterator Object::Find(std::string_view name) const
 {
-    return std::find_if(members_.begin(), members_.end(),
-                        [name](const Member& member) { return member.name == name; });
+    return std::find_if(members_.begin(), members_.end(), [name](const Member& member) { return member.name == name; });
 }
 
 Object::iterator Object::Insert(Member member)
@@ -74,8 +71,7 @@ bool operator==(const Object& left, const Object& right)
 }
 
 Array::Array(std::vector<UnknownElement> elements) : elements_(std::move(elements))
-{
-}
+{}
 
 Array::iterator Array::Insert(UnknownElement element)
 {

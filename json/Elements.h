@@ -155,7 +155,7 @@ public:
 // The types an UnknownElement can hold.
 template <class T>
 concept ElementType = std::same_as<T, Object> || std::same_as<T, Array> || std::same_as<T, Number> ||
-                      std::same_as<T, String> || std::same_as<T, Boolean> || std::same_as<T, Null>;
+    std::same_as<T, String> || std::same_as<T, Boolean> || std::same_as<T, Null>;
 
 // Any JSON value; Null when default-constructed. Casts to a type it does not hold throw
 // json::Exception("Bad cast"); nothing is ever converted.
@@ -170,7 +170,10 @@ public:
     UnknownElement(Null value);
 
     template <ElementType T>
-    bool Is() const { return std::holds_alternative<T>(value_); }
+    bool Is() const
+    {
+        return std::holds_alternative<T>(value_);
+    }
 
     template <ElementType T>
     const T& As() const
@@ -225,35 +228,107 @@ struct Object::Member {
 };
 
 // Bodies that need Member and UnknownElement complete.
-inline Object::iterator Object::Begin() { return members_.begin(); }
-inline Object::iterator Object::End() { return members_.end(); }
-inline Object::const_iterator Object::Begin() const { return members_.begin(); }
-inline Object::const_iterator Object::End() const { return members_.end(); }
-inline Object::iterator Object::begin() { return members_.begin(); }
-inline Object::iterator Object::end() { return members_.end(); }
-inline Object::const_iterator Object::begin() const { return members_.begin(); }
-inline Object::const_iterator Object::end() const { return members_.end(); }
-inline std::size_t Object::Size() const { return members_.size(); }
-inline bool Object::Empty() const { return members_.empty(); }
-inline void Object::Clear() { members_.clear(); }
+inline Object::iterator Object::Begin()
+{
+    return members_.begin();
+}
+inline Object::iterator Object::End()
+{
+    return members_.end();
+}
+inline Object::const_iterator Object::Begin() const
+{
+    return members_.begin();
+}
+inline Object::const_iterator Object::End() const
+{
+    return members_.end();
+}
+inline Object::iterator Object::begin()
+{
+    return members_.begin();
+}
+inline Object::iterator Object::end()
+{
+    return members_.end();
+}
+inline Object::const_iterator Object::begin() const
+{
+    return members_.begin();
+}
+inline Object::const_iterator Object::end() const
+{
+    return members_.end();
+}
+inline std::size_t Object::Size() const
+{
+    return members_.size();
+}
+inline bool Object::Empty() const
+{
+    return members_.empty();
+}
+inline void Object::Clear()
+{
+    members_.clear();
+}
 
-inline Array::iterator Array::Begin() { return elements_.begin(); }
-inline Array::iterator Array::End() { return elements_.end(); }
-inline Array::const_iterator Array::Begin() const { return elements_.begin(); }
-inline Array::const_iterator Array::End() const { return elements_.end(); }
-inline Array::iterator Array::begin() { return elements_.begin(); }
-inline Array::iterator Array::end() { return elements_.end(); }
-inline Array::const_iterator Array::begin() const { return elements_.begin(); }
-inline Array::const_iterator Array::end() const { return elements_.end(); }
-inline std::size_t Array::Size() const { return elements_.size(); }
-inline bool Array::Empty() const { return elements_.empty(); }
-inline void Array::Clear() { elements_.clear(); }
+inline Array::iterator Array::Begin()
+{
+    return elements_.begin();
+}
+inline Array::iterator Array::End()
+{
+    return elements_.end();
+}
+inline Array::const_iterator Array::Begin() const
+{
+    return elements_.begin();
+}
+inline Array::const_iterator Array::End() const
+{
+    return elements_.end();
+}
+inline Array::iterator Array::begin()
+{
+    return elements_.begin();
+}
+inline Array::iterator Array::end()
+{
+    return elements_.end();
+}
+inline Array::const_iterator Array::begin() const
+{
+    return elements_.begin();
+}
+inline Array::const_iterator Array::end() const
+{
+    return elements_.end();
+}
+inline std::size_t Array::Size() const
+{
+    return elements_.size();
+}
+inline bool Array::Empty() const
+{
+    return elements_.empty();
+}
+inline void Array::Clear()
+{
+    elements_.clear();
+}
 
-inline UnknownElement::UnknownElement(Object value) : value_(std::move(value)) {}
-inline UnknownElement::UnknownElement(Array value) : value_(std::move(value)) {}
-inline UnknownElement::UnknownElement(Number value) : value_(value) {}
-inline UnknownElement::UnknownElement(String value) : value_(std::move(value)) {}
-inline UnknownElement::UnknownElement(Boolean value) : value_(value) {}
-inline UnknownElement::UnknownElement(Null value) : value_(value) {}
+inline UnknownElement::UnknownElement(Object value) : value_(std::move(value))
+{}
+inline UnknownElement::UnknownElement(Array value) : value_(std::move(value))
+{}
+inline UnknownElement::UnknownElement(Number value) : value_(value)
+{}
+inline UnknownElement::UnknownElement(String value) : value_(std::move(value))
+{}
+inline UnknownElement::UnknownElement(Boolean value) : value_(value)
+{}
+inline UnknownElement::UnknownElement(Null value) : value_(value)
+{}
 
 } // namespace json

@@ -4,11 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
-#include <string>
-#include <vector>
-
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+#include <string>
+#include <vector>
 
 namespace json {
 namespace {
@@ -21,8 +20,8 @@ long long LeadingExponent(std::string_view number)
     const std::string_view mantissa = number.substr(0, exponentMark);
     const auto point = std::min(mantissa.find('.'), mantissa.size());
     const auto first = mantissa.find_first_of("123456789");
-    long long magnitude = first < point ? static_cast<long long>(point - first) - 1
-                                        : -static_cast<long long>(first - point);
+    long long magnitude =
+        first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
     if (exponentMark != std::string_view::npos) {
         std::string_view exponent = number.substr(exponentMark + 1);
         const bool negative = exponent.front() == '-';
@@ -156,9 +155,8 @@ void Reader::Read(UnknownElement& element, std::string_view text)
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
     if (result.IsError()) {
-        const std::string reason = builder.Failure().empty()
-                                       ? std::string(rapidjson::GetParseError_En(result.Code()))
-                                       : builder.Failure();
+        const std::string reason =
+            builder.Failure().empty() ? std::string(rapidjson::GetParseError_En(result.Code())) : builder.Failure();
         throw Exception("JSON parse error at offset " + std::to_string(result.Offset()) + ": " + reason);
     }
     if (stream.Tell() != terminated.size())

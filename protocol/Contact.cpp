@@ -81,8 +81,7 @@ json::Object ContactInfo::ToJson() const
     return contact;
 }
 
-SyncContact::SyncContact(bool isreset)
-    : isreset(isreset)
+SyncContact::SyncContact(bool isreset) : isreset(isreset)
 {
     method = Method::Create;
 }

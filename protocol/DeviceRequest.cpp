@@ -65,17 +65,13 @@ json::Object ErrorObject()
 
 } // namespace
 
-USBPacket::USBPacket(const DeviceRequest* request)
-    : payload(request->serialize_())
+USBPacket::USBPacket(const DeviceRequest* request) : payload(request->serialize_())
 {
     length = static_cast<int>(payload.size());
 }
 
-DeviceRequest::DeviceRequest(unsigned waitFactor)
-    : session(++MinSession)
-    , waitFactor(waitFactor)
-{
-}
+DeviceRequest::DeviceRequest(unsigned waitFactor) : session(++MinSession), waitFactor(waitFactor)
+{}
 
 std::string DeviceRequest::serialize_() const
 {

@@ -62,8 +62,7 @@ json::Object InnerContactInfo::ToJson() const
     return entry;
 }
 
-SyncInnerContact::SyncInnerContact(bool isreset)
-    : isreset(isreset)
+SyncInnerContact::SyncInnerContact(bool isreset) : isreset(isreset)
 {
     method = Method::Create;
 }
@@ -84,7 +83,8 @@ std::string SyncInnerContact::serialize_() const
     for (const auto& entry : contacts)
         children.push_back(entry.ToJson());
     s_rawReply_ = 0;
-    return Envelope::WriteBatch(Utf8String(method), ResourceType::GroupDirectory, session, std::move(children), isreset);
+    return Envelope::WriteBatch(Utf8String(method), ResourceType::GroupDirectory, session, std::move(children),
+                                isreset);
 }
 
 } // namespace Data

@@ -17,7 +17,8 @@ const Response* NetworkResponse::Parse(const json::Object&)
     return nullptr;
 }
 
-void Request::Process() {}
+void Request::Process()
+{}
 
 json::Object Request::Transfer()
 {
@@ -29,7 +30,8 @@ const Response* Request::ParseResponse(const json::Object&)
     return nullptr;
 }
 
-void Request::Execute(const Response*) {}
+void Request::Execute(const Response*)
+{}
 
 bool Request::Revoke()
 {

@@ -38,8 +38,7 @@ json::Object NamedItem(const std::wstring& method, int type, int session, const 
 
 } // namespace
 
-Creator::Creator(int type)
-    : type(type)
+Creator::Creator(int type) : type(type)
 {
     method = Method::Create;
 }
@@ -50,8 +49,7 @@ std::string Creator::serialize_() const
     return Envelope::Write(NamedItem(method, type, session, name));
 }
 
-Destroy::Destroy(int type)
-    : type(type)
+Destroy::Destroy(int type) : type(type)
 {
     method = Method::Destroy;
 }
@@ -62,8 +60,7 @@ std::string Destroy::serialize_() const
     return Envelope::Write(NamedItem(method, type, session, name));
 }
 
-GetCount::GetCount(int type)
-    : type(type)
+GetCount::GetCount(int type) : type(type)
 {
     method = Method::GetCount;
 }
@@ -79,10 +76,7 @@ std::string GetCount::serialize_() const
     return Envelope::Write(request);
 }
 
-Query::Query(int type, int begin, int count)
-    : type(type)
-    , begin(begin)
-    , count(count)
+Query::Query(int type, int begin, int count) : type(type), begin(begin), count(count)
 {
     method = Method::QueryChildren;
 }
@@ -107,8 +101,7 @@ std::string Query::serialize_() const
     return Envelope::Write(request);
 }
 
-QuerySound::QuerySound(QuerySoundType kind)
-    : kind(kind)
+QuerySound::QuerySound(QuerySoundType kind) : kind(kind)
 {
     method = Method::QueryChildren;
 }

@@ -4,16 +4,11 @@
 
 namespace Data {
 
-Resource::Resource(Resource* parent)
-    : parent(parent)
-{
-}
+Resource::Resource(Resource* parent) : parent(parent)
+{}
 
-Resource::Resource(int id, const std::wstring& name)
-    : id(id)
-    , name(name)
-{
-}
+Resource::Resource(int id, const std::wstring& name) : id(id), name(name)
+{}
 
 Resource::~Resource()
 {

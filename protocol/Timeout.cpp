@@ -10,10 +10,8 @@ constexpr auto Tick = std::chrono::seconds(1);
 
 } // namespace
 
-Timeout::Timeout(int limit)
-    : limit(limit)
-{
-}
+Timeout::Timeout(int limit) : limit(limit)
+{}
 
 int Timeout::run()
 {

@@ -16,11 +16,11 @@ struct USBPacket {
     // Bytes before the payload: "B", length digits, "E", type, follow flag.
     static constexpr unsigned HeadLength = 11;
 
-    int length = 0;                            // payload length as read from a received frame
+    int length = 0; // payload length as read from a received frame
     unsigned char type[4] = {'0', '0', '0', '0'}; // "0000" JSON message, "0001" file upload
     std::string payload;
     bool follow = false;
-    std::string head;    // received frame: bytes from offset 0 to the end of the payload
+    std::string head; // received frame: bytes from offset 0 to the end of the payload
     std::string trailer; // received frame: every byte after the payload
 
     USBPacket() = default;

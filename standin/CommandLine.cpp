@@ -6,7 +6,8 @@
 namespace Standin {
 namespace {
 
-std::string DefaultDataFolder() {
+std::string DefaultDataFolder()
+{
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
         return std::string(data) + "/kestrine-phone";
     if (const char* home = std::getenv("HOME"); home && *home)
@@ -14,7 +15,8 @@ std::string DefaultDataFolder() {
     return "kestrine-phone-data";
 }
 
-int ToNumber(const std::string& text, const std::string& option) {
+int ToNumber(const std::string& text, const std::string& option)
+{
     std::size_t used = 0;
     int value = 0;
     try {
@@ -27,7 +29,8 @@ int ToNumber(const std::string& text, const std::string& option) {
     return value;
 }
 
-FaultKind ToKind(const std::string& text) {
+FaultKind ToKind(const std::string& text)
+{
     if (text == "silence")
         return FaultKind::Silence;
     if (text == "refuse")
@@ -46,7 +49,8 @@ class Arguments {
 public:
     explicit Arguments(const std::vector<std::string>& arguments) : arguments_(arguments) {}
 
-    bool Next() {
+    bool Next()
+    {
         if (index_ >= arguments_.size())
             return false;
         const std::string& argument = arguments_[index_++];
@@ -62,7 +66,8 @@ public:
     }
     const std::string& Option() const { return option_; }
     bool HasInlineValue() const { return inlineValue_.has_value(); }
-    std::string Value() {
+    std::string Value()
+    {
         if (inlineValue_)
             return *inlineValue_;
         if (index_ >= arguments_.size())
@@ -80,7 +85,8 @@ private:
 
 } // namespace
 
-Fault ParseFault(const std::string& text) {
+Fault ParseFault(const std::string& text)
+{
     Fault fault;
     std::size_t start = 0;
     bool first = true;
@@ -120,7 +126,8 @@ Fault ParseFault(const std::string& text) {
     return fault;
 }
 
-CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
+{
     CommandLine line;
     line.phone.dataFolder = DefaultDataFolder();
     std::optional<std::uint32_t> seed;
@@ -180,7 +187,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-std::string HelpText() {
+std::string HelpText()
+{
     return R"(Usage: kestrine-phone [OPTION]...
 A stand-in for the desk telephone: appears as a USB device on the device-interface layer,
 answers the Kestrine program from a data folder and stores what it sends. Logs each request it

@@ -1,14 +1,13 @@
 #include "standin/DeviceEndpoint.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #include "usb/DeviceInterface.h"
@@ -24,14 +23,16 @@ using DeviceInterface::UniqueFd;
 // Frames are at most 1963 bytes; anything longer is not one of ours and is cut.
 constexpr std::size_t RecordBuffer = 65536;
 
-int Remaining(Clock::time_point deadline) {
+int Remaining(Clock::time_point deadline)
+{
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<int>(std::max<long long>(left, 0));
 }
 
 } // namespace
 
-DeviceEndpoint::DeviceEndpoint(const std::string& name) {
+DeviceEndpoint::DeviceEndpoint(const std::string& name)
+{
     if (name.empty() || name.front() == '.' || name.find('/') != std::string::npos)
         throw std::runtime_error("invalid device name: " + name);
     const std::string folder = DeviceInterface::CreateInterfaceClassFolder();
@@ -69,7 +70,8 @@ DeviceEndpoint::DeviceEndpoint(const std::string& name) {
     }
 }
 
-DeviceEndpoint::~DeviceEndpoint() {
+DeviceEndpoint::~DeviceEndpoint()
+{
     // Listeners first, so that nobody can connect while the folder goes.
     readListener_.Close();
     writeListener_.Close();
@@ -85,17 +87,20 @@ DeviceEndpoint::~DeviceEndpoint() {
     fs::remove_all(path_, error);
 }
 
-void DeviceEndpoint::Wake() {
+void DeviceEndpoint::Wake()
+{
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_.Get(), &one, sizeof one);
 }
 
-bool DeviceEndpoint::IsWoken() const {
+bool DeviceEndpoint::IsWoken() const
+{
     pollfd state{wake_.Get(), POLLIN, 0};
     return ::poll(&state, 1, 0) > 0;
 }
 
-void DeviceEndpoint::AcceptPending() {
+void DeviceEndpoint::AcceptPending()
+{
     for (auto [listener, connections] : {std::pair{&readListener_, &readers_}, std::pair{&writeListener_, &writers_}}) {
         for (;;) {
             const int fd = ::accept4(listener->Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -106,7 +111,8 @@ void DeviceEndpoint::AcceptPending() {
     }
 }
 
-void DeviceEndpoint::DropClosedReaders() {
+void DeviceEndpoint::DropClosedReaders()
+{
     // The PC never writes on its read pipe: anything readable there is its end of the connection.
     char buffer[256];
     for (auto it = readers_.begin(); it != readers_.end();) {
@@ -118,7 +124,8 @@ void DeviceEndpoint::DropClosedReaders() {
     }
 }
 
-DeviceEndpoint::Wait DeviceEndpoint::Receive(std::string& record, std::chrono::milliseconds timeout) {
+DeviceEndpoint::Wait DeviceEndpoint::Receive(std::string& record, std::chrono::milliseconds timeout)
+{
     const auto deadline = Clock::now() + timeout;
     std::vector<char> buffer(RecordBuffer);
     for (;;) {
@@ -155,7 +162,8 @@ DeviceEndpoint::Wait DeviceEndpoint::Receive(std::string& record, std::chrono::m
     }
 }
 
-bool DeviceEndpoint::Send(const std::string& record, std::chrono::milliseconds timeout) {
+bool DeviceEndpoint::Send(const std::string& record, std::chrono::milliseconds timeout)
+{
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         AcceptPending();

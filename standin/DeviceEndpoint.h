@@ -39,7 +39,7 @@ private:
     void DropClosedReaders();
 
     std::string path_;
-    DeviceInterface::UniqueFd readListener_;  // PIPE00: telephone to PC
+    DeviceInterface::UniqueFd readListener_; // PIPE00: telephone to PC
     DeviceInterface::UniqueFd writeListener_; // PIPE01: PC to telephone
     DeviceInterface::UniqueFd wake_;
     std::deque<DeviceInterface::UniqueFd> readers_; // oldest first

@@ -2,61 +2,71 @@
 
 namespace Standin {
 
-Fault Fault::For(std::string requestMethod, int resourceType) const {
+Fault Fault::For(std::string requestMethod, int resourceType) const
+{
     Fault fault = *this;
     fault.method = std::move(requestMethod);
     fault.type = resourceType;
     return fault;
 }
 
-Fault Fault::Skip(int count) const {
+Fault Fault::Skip(int count) const
+{
     Fault fault = *this;
     fault.skip = count;
     return fault;
 }
 
-Fault Fault::Times(int count) const {
+Fault Fault::Times(int count) const
+{
     Fault fault = *this;
     fault.times = count;
     return fault;
 }
 
-Fault Fault::Refusing(int returnCode, std::string returnMessage) const {
+Fault Fault::Refusing(int returnCode, std::string returnMessage) const
+{
     Fault fault = *this;
     fault.code = returnCode;
     fault.message = std::move(returnMessage);
     return fault;
 }
 
-Fault Fault::Delay(int milliseconds) const {
+Fault Fault::Delay(int milliseconds) const
+{
     Fault fault = *this;
     fault.delayMs = milliseconds;
     return fault;
 }
 
-void FaultPlan::Add(const Fault& fault) {
+void FaultPlan::Add(const Fault& fault)
+{
     std::lock_guard lock(mutex_);
     faults_.push_back(fault);
 }
 
-void FaultPlan::RepeatUploadFrames(int count) {
+void FaultPlan::RepeatUploadFrames(int count)
+{
     std::lock_guard lock(mutex_);
     repeats_ = count;
 }
 
-void FaultPlan::UnplugAfterFrames(int count) {
+void FaultPlan::UnplugAfterFrames(int count)
+{
     std::lock_guard lock(mutex_);
     unplugAfter_ = count;
 }
 
-void FaultPlan::Clear() {
+void FaultPlan::Clear()
+{
     std::lock_guard lock(mutex_);
     faults_.clear();
     repeats_ = 0;
     unplugAfter_ = 0;
 }
 
-FaultHits FaultPlan::Take(const std::string& method, int type) {
+FaultHits FaultPlan::Take(const std::string& method, int type)
+{
     std::lock_guard lock(mutex_);
     FaultHits hits;
     for (auto it = faults_.begin(); it != faults_.end();) {
@@ -88,7 +98,8 @@ FaultHits FaultPlan::Take(const std::string& method, int type) {
     return hits;
 }
 
-bool FaultPlan::TakeRepeat() {
+bool FaultPlan::TakeRepeat()
+{
     std::lock_guard lock(mutex_);
     if (repeats_ <= 0)
         return false;
@@ -96,7 +107,8 @@ bool FaultPlan::TakeRepeat() {
     return true;
 }
 
-bool FaultPlan::CountFrame() {
+bool FaultPlan::CountFrame()
+{
     std::lock_guard lock(mutex_);
     if (unplugAfter_ <= 0)
         return false;

@@ -7,11 +7,11 @@
 namespace Standin {
 
 enum class FaultKind {
-    Silence,     // no answer at all
-    Refuse,      // "return_code" and "return_message" in place of the answer; nothing is changed
+    Silence, // no answer at all
+    Refuse, // "return_code" and "return_message" in place of the answer; nothing is changed
     BrokenFrame, // the answer's first frame does not start like a frame
-    BrokenJson,  // the answer's text is cut in half, so it does not parse
-    Slow,        // a pause before every frame of the answer
+    BrokenJson, // the answer's text is cut in half, so it does not parse
+    Slow, // a pause before every frame of the answer
 };
 
 // One injected fault: which requests it hits and what it does to them. Built in one expression:
@@ -29,12 +29,12 @@ struct Fault {
     // Method of the requests it hits ("getcount", "query.children", "create", "destroy", or "upload"
     // for the "0001" frames of a file upload); empty for any.
     std::string method;
-    int type = -1;  // resource type it hits; -1 for any (an upload has the type of its Creator)
-    int skip = 0;   // matching requests that pass untouched before it hits
-    int times = 1;  // matching requests it hits; 0 or less for all
-    int code = 2;   // Refuse: "return_code"
+    int type = -1; // resource type it hits; -1 for any (an upload has the type of its Creator)
+    int skip = 0; // matching requests that pass untouched before it hits
+    int times = 1; // matching requests it hits; 0 or less for all
+    int code = 2; // Refuse: "return_code"
     std::string message; // Refuse: "return_message" (UTF-8 here; GBK on the wire but for pictures)
-    int delayMs = 0;     // Slow: pause before each frame
+    int delayMs = 0; // Slow: pause before each frame
 };
 
 // What hits one request.

@@ -5,9 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
-
 #include <jpeglib.h>
+#include <stdexcept>
 
 namespace Standin {
 namespace {
@@ -16,11 +15,13 @@ struct Colour {
     double r, g, b;
 };
 
-Colour Mix(Colour a, Colour b, double t) {
+Colour Mix(Colour a, Colour b, double t)
+{
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-Colour RandomColour(Random& random, double low, double high) {
+Colour RandomColour(Random& random, double low, double high)
+{
     return {low + (high - low) * random.Unit(), low + (high - low) * random.Unit(), low + (high - low) * random.Unit()};
 }
 
@@ -29,12 +30,14 @@ struct ErrorManager {
     std::jmp_buf jump;
 };
 
-[[noreturn]] void OnJpegError(j_common_ptr info) {
+[[noreturn]] void OnJpegError(j_common_ptr info)
+{
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
 // Kept free of C++ objects with destructors: libjpeg reports errors by longjmp.
-bool Compress(const Picture& picture, int quality, unsigned char** buffer, unsigned long* size) {
+bool Compress(const Picture& picture, int quality, unsigned char** buffer, unsigned long* size)
+{
     jpeg_compress_struct info{};
     ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
@@ -53,8 +56,8 @@ bool Compress(const Picture& picture, int quality, unsigned char** buffer, unsig
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&picture.rgb[static_cast<std::size_t>(info.next_scanline) *
-                                                        static_cast<std::size_t>(picture.width) * 3]);
+        JSAMPROW row = const_cast<JSAMPROW>(
+            &picture.rgb[static_cast<std::size_t>(info.next_scanline) * static_cast<std::size_t>(picture.width) * 3]);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -64,7 +67,8 @@ bool Compress(const Picture& picture, int quality, unsigned char** buffer, unsig
 
 } // namespace
 
-Picture DrawBackground(Random& random, int width, int height) {
+Picture DrawBackground(Random& random, int width, int height)
+{
     Picture picture{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
     const Colour skyTop = RandomColour(random, 0.05, 0.5);
     const Colour skyBottom = RandomColour(random, 0.5, 1.0);
@@ -114,7 +118,8 @@ Picture DrawBackground(Random& random, int width, int height) {
     return picture;
 }
 
-std::string EncodeJpeg(const Picture& picture, int quality) {
+std::string EncodeJpeg(const Picture& picture, int quality)
+{
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const bool done = Compress(picture, quality, &buffer, &size);

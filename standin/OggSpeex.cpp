@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
-
 #include <ogg/ogg.h>
 #include <speex/speex.h>
 #include <speex/speex_header.h>
+#include <stdexcept>
 
 namespace Standin {
 namespace {
@@ -16,7 +15,8 @@ constexpr int SampleRate = 8000;
 
 class OggStream {
 public:
-    explicit OggStream(std::uint32_t serial) {
+    explicit OggStream(std::uint32_t serial)
+    {
         if (ogg_stream_init(&state_, static_cast<int>(serial)) != 0)
             throw std::runtime_error("ogg_stream_init failed");
     }
@@ -24,7 +24,8 @@ public:
     OggStream(const OggStream&) = delete;
     OggStream& operator=(const OggStream&) = delete;
 
-    void Add(unsigned char* bytes, long size, ogg_int64_t granule, bool first, bool last) {
+    void Add(unsigned char* bytes, long size, ogg_int64_t granule, bool first, bool last)
+    {
         ogg_packet packet{};
         packet.packet = bytes;
         packet.bytes = size;
@@ -35,7 +36,8 @@ public:
         ogg_stream_packetin(&state_, &packet);
     }
     // Pages that are full; with `flush` also the last partial page.
-    void Drain(std::string& out, bool flush) {
+    void Drain(std::string& out, bool flush)
+    {
         ogg_page page;
         while ((flush ? ogg_stream_flush(&state_, &page) : ogg_stream_pageout(&state_, &page)) != 0) {
             out.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
@@ -64,14 +66,16 @@ private:
     SpeexBits bits_{};
 };
 
-void AppendLE32(std::string& out, std::uint32_t value) {
+void AppendLE32(std::string& out, std::uint32_t value)
+{
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
 } // namespace
 
-std::string EncodeOggSpeex(const std::vector<std::int16_t>& samples, std::uint32_t serial, int quality) {
+std::string EncodeOggSpeex(const std::vector<std::int16_t>& samples, std::uint32_t serial, int quality)
+{
     const SpeexMode* mode = speex_lib_get_mode(SPEEX_MODEID_NB);
     std::unique_ptr<void, EncoderDeleter> encoder(speex_encoder_init(mode));
     if (!encoder)
@@ -103,8 +107,7 @@ std::string EncodeOggSpeex(const std::vector<std::int16_t>& samples, std::uint32
     AppendLE32(comments, static_cast<std::uint32_t>(vendor.size()));
     comments += vendor;
     AppendLE32(comments, 0);
-    stream.Add(reinterpret_cast<unsigned char*>(comments.data()), static_cast<long>(comments.size()), 0, false,
-               false);
+    stream.Add(reinterpret_cast<unsigned char*>(comments.data()), static_cast<long>(comments.size()), 0, false, false);
     stream.Drain(out, true);
 
     // Enough frames that the decoder's delay does not cut off the end of the sound.
@@ -125,8 +128,8 @@ std::string EncodeOggSpeex(const std::vector<std::int16_t>& samples, std::uint32
         const int size = speex_bits_write(bits.get(), packet.data(), static_cast<int>(packet.size()));
         const bool last = id + 1 == frames;
         const ogg_int64_t granule = std::min(total, (id + 1) * frameSize - lookahead);
-        stream.Add(reinterpret_cast<unsigned char*>(packet.data()), size, std::max<ogg_int64_t>(granule, 0),
-                   false, last);
+        stream.Add(reinterpret_cast<unsigned char*>(packet.data()), size, std::max<ogg_int64_t>(granule, 0), false,
+                   last);
         stream.Drain(out, last);
     }
     return out;

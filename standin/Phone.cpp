@@ -17,8 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto FrameTimeout = 5000ms;   // for the PC to take one frame
-constexpr auto AckTimeout = 5000ms;     // for the PC's "{" between the frames of an answer
+constexpr auto FrameTimeout = 5000ms; // for the PC to take one frame
+constexpr auto AckTimeout = 5000ms; // for the PC's "{" between the frames of an answer
 constexpr auto ReceiveSlice = 1000ms;
 const char* const UploadMethod = "upload";
 const char* const UploadAccepted = "ok";
@@ -28,7 +28,8 @@ const char* const UploadRepeat = "repeat";
 // An upload beyond this is not kept: the telephone's memory is small.
 constexpr std::size_t MaxUploadBytes = 64u << 20;
 
-std::string Clock() {
+std::string Clock()
+{
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
@@ -40,7 +41,8 @@ std::string Clock() {
     return text;
 }
 
-std::string Number(double value) {
+std::string Number(double value)
+{
     std::ostringstream out;
     out.precision(15);
     out << value;
@@ -48,7 +50,8 @@ std::string Number(double value) {
 }
 
 // The request on one line: its envelope and the body values that matter.
-std::string Describe(const json::Object& request) {
+std::string Describe(const json::Object& request)
+{
     const RequestHead head = ReadHead(request);
     std::string line = head.method.empty() ? "(no method)" : head.method;
     line += " type=" + std::to_string(head.type);
@@ -70,7 +73,8 @@ std::string Describe(const json::Object& request) {
     return line;
 }
 
-std::string ToText(const json::Object& object) {
+std::string ToText(const json::Object& object)
+{
     std::ostringstream out;
     json::Writer::Write(object, out);
     return out.str();
@@ -83,14 +87,15 @@ struct Phone::Session {
     Phone& phone;
     DeviceEndpoint& endpoint;
     RequestHandler handler;
-    std::string message;                 // frames of the request being received
+    std::string message; // frames of the request being received
     std::optional<PendingUpload> upload; // announced by a Creator
-    std::optional<std::string> pending;  // a frame read while waiting for an acknowledgement
+    std::optional<std::string> pending; // a frame read while waiting for an acknowledgement
     bool dropOut = false;
 
     Session(Phone& owner, DeviceEndpoint& device) : phone(owner), endpoint(device), handler(owner.store_) {}
 
-    void Loop() {
+    void Loop()
+    {
         while (!dropOut) {
             std::string record;
             if (pending) {
@@ -117,7 +122,8 @@ struct Phone::Session {
         }
     }
 
-    void HandleRecord(const std::string& record) {
+    void HandleRecord(const std::string& record)
+    {
         const std::unique_ptr<Data::USBPacket> frame = Data::USBPacket::Parse(record);
         if (!frame || record.size() < Data::USBPacket::HeadLength) {
             phone.Log("unreadable frame of " + std::to_string(record.size()) + " bytes");
@@ -137,7 +143,8 @@ struct Phone::Session {
         HandleMessage(text);
     }
 
-    void HandleMessage(const std::string& text) {
+    void HandleMessage(const std::string& text)
+    {
         json::Object request;
         try {
             json::Reader::Read(request, text);
@@ -185,7 +192,8 @@ struct Phone::Session {
         SendMessage(reply, hits);
     }
 
-    void HandleUploadFrame(const Data::USBPacket& frame) {
+    void HandleUploadFrame(const Data::USBPacket& frame)
+    {
         const FaultHits hits = phone.faults_.Take(UploadMethod, upload ? upload->type : -1);
         if (hits.silence) {
             phone.Log("upload frame of " + std::to_string(frame.payload.size()) + " bytes -> silent");
@@ -223,16 +231,18 @@ struct Phone::Session {
         upload.reset();
     }
 
-    void Pause(int milliseconds) {
+    void Pause(int milliseconds)
+    {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (std::chrono::steady_clock::now() < until && !endpoint.IsWoken())
-            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-                until - std::chrono::steady_clock::now(), 20ms));
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(until - std::chrono::steady_clock::now(), 20ms));
     }
 
     // Sends a message in frames, waiting for the PC's acknowledgement after every frame that
     // announces more.
-    void SendMessage(const std::string& text, const FaultHits& hits) {
+    void SendMessage(const std::string& text, const FaultHits& hits)
+    {
         const std::size_t size = Data::USBPacket::MaxPayloadLength;
         const std::size_t pieces = std::max<std::size_t>(1, (text.size() + size - 1) / size);
         Data::USBPacket packet;
@@ -252,7 +262,8 @@ struct Phone::Session {
         }
     }
 
-    bool WaitForAcknowledgement() {
+    bool WaitForAcknowledgement()
+    {
         std::string record;
         const DeviceEndpoint::Wait wait = endpoint.Receive(record, AckTimeout);
         if (wait != DeviceEndpoint::Wait::Record) {
@@ -275,15 +286,26 @@ struct Phone::Session {
     }
 };
 
-Phone::Phone(PhoneOptions options) : options_(std::move(options)), store_(options_.dataFolder) {}
+Phone::Phone(PhoneOptions options) : options_(std::move(options)), store_(options_.dataFolder)
+{}
 
-Phone::~Phone() { Unplug(); }
+Phone::~Phone()
+{
+    Unplug();
+}
 
-bool Phone::FillSample(const SampleOptions& options) { return store_.Replace(MakeSample(options)); }
+bool Phone::FillSample(const SampleOptions& options)
+{
+    return store_.Replace(MakeSample(options));
+}
 
-void Phone::SetLog(std::function<void(const std::string&)> sink) { log_ = std::move(sink); }
+void Phone::SetLog(std::function<void(const std::string&)> sink)
+{
+    log_ = std::move(sink);
+}
 
-void Phone::Log(const std::string& line) const {
+void Phone::Log(const std::string& line) const
+{
     if (!log_)
         return;
     // Names come from outside: their control characters must not break the line.
@@ -295,7 +317,8 @@ void Phone::Log(const std::string& line) const {
     log_(text);
 }
 
-void Phone::Plug() {
+void Phone::Plug()
+{
     std::unique_lock lock(mutex_);
     if (endpoint_)
         return;
@@ -312,7 +335,8 @@ void Phone::Plug() {
     thread_ = std::thread([this, &endpoint] { Run(endpoint); });
 }
 
-void Phone::Run(DeviceEndpoint& endpoint) {
+void Phone::Run(DeviceEndpoint& endpoint)
+{
     Session session(*this, endpoint);
     session.Loop();
     if (session.dropOut) {
@@ -326,7 +350,8 @@ void Phone::Run(DeviceEndpoint& endpoint) {
     changed_.notify_all();
 }
 
-void Phone::Unplug() {
+void Phone::Unplug()
+{
     {
         std::lock_guard lock(mutex_);
         if (endpoint_)
@@ -341,27 +366,32 @@ void Phone::Unplug() {
     }
 }
 
-bool Phone::IsPlugged() const {
+bool Phone::IsPlugged() const
+{
     std::lock_guard lock(mutex_);
     return endpoint_ != nullptr;
 }
 
-std::string Phone::DevicePath() const {
+std::string Phone::DevicePath() const
+{
     std::lock_guard lock(mutex_);
     return endpoint_ ? endpoint_->Path() : std::string();
 }
 
-std::vector<json::Object> Phone::Requests() const {
+std::vector<json::Object> Phone::Requests() const
+{
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-bool Phone::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+bool Phone::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const
+{
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [this, count] { return requests_.size() >= count; });
 }
 
-bool Phone::WaitUntilUnplugged(std::chrono::milliseconds timeout) const {
+bool Phone::WaitUntilUnplugged(std::chrono::milliseconds timeout) const
+{
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [this] { return !running_; });
 }

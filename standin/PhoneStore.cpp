@@ -31,9 +31,13 @@ const char* const RecordingsFolder = "recordings";
 const char* const PicturesFolder = "pictures";
 const char* const RingtonesFolder = "ringtones";
 
-DeviceFacts DefaultFacts() { return DeviceFacts{"KT7400000001", "V2.3.1 20150301", 2048}; }
+DeviceFacts DefaultFacts()
+{
+    return DeviceFacts{"KT7400000001", "V2.3.1 20150301", 2048};
+}
 
-std::optional<std::string> ReadFile(const fs::path& path) {
+std::optional<std::string> ReadFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
@@ -44,7 +48,8 @@ std::optional<std::string> ReadFile(const fs::path& path) {
 }
 
 // Writes beside the target and renames over it, so a failure keeps the old file whole.
-bool WriteFile(const fs::path& path, const std::string& bytes) {
+bool WriteFile(const fs::path& path, const std::string& bytes)
+{
     const fs::path temp = path.parent_path() / ("." + path.filename().string() + ".part");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
@@ -65,20 +70,23 @@ bool WriteFile(const fs::path& path, const std::string& bytes) {
     return true;
 }
 
-std::string ToText(const json::Array& array) {
+std::string ToText(const json::Array& array)
+{
     std::ostringstream out;
     json::Writer::Write(array, out);
     return out.str();
 }
 
-std::string ToText(const json::Object& object) {
+std::string ToText(const json::Object& object)
+{
     std::ostringstream out;
     json::Writer::Write(object, out);
     return out.str();
 }
 
 template <typename T, typename Convert>
-json::Array ToArray(const std::vector<T>& items, Convert convert) {
+json::Array ToArray(const std::vector<T>& items, Convert convert)
+{
     json::Array array;
     for (const T& item : items)
         array.push_back(convert(item));
@@ -86,7 +94,8 @@ json::Array ToArray(const std::vector<T>& items, Convert convert) {
 }
 
 template <typename T, typename Convert>
-std::vector<T> LoadList(const fs::path& path, Convert convert) {
+std::vector<T> LoadList(const fs::path& path, Convert convert)
+{
     std::vector<T> items;
     const std::optional<std::string> text = ReadFile(path);
     if (!text)
@@ -103,22 +112,25 @@ std::vector<T> LoadList(const fs::path& path, Convert convert) {
 }
 
 // GBK bytes as a UTF-8 file name; nothing when they do not convert both ways unchanged.
-std::optional<std::string> DiskName(const std::string& gbk) {
+std::optional<std::string> DiskName(const std::string& gbk)
+{
     const std::wstring wide = ToUnicode(gbk);
     if (FromUnicode(wide) != gbk)
         return std::nullopt;
     return ToUTF8(wide);
 }
 
-bool IsPlainComponent(const std::string& component) {
+bool IsPlainComponent(const std::string& component)
+{
     return !component.empty() && component != "." && component != ".." && component.front() != '.' &&
-           component.find('/') == std::string::npos && component.find('\0') == std::string::npos &&
-           component.size() <= 200;
+        component.find('/') == std::string::npos && component.find('\0') == std::string::npos &&
+        component.size() <= 200;
 }
 
 // A recording's device path ("/record/...", GBK) as a path inside the recordings folder; nothing
 // when it would lead outside it.
-std::optional<fs::path> RecordingPath(const std::string& path) {
+std::optional<fs::path> RecordingPath(const std::string& path)
+{
     if (path.size() < 2 || path.front() != '/')
         return std::nullopt;
     const std::optional<std::string> disk = DiskName(path.substr(1));
@@ -132,7 +144,8 @@ std::optional<fs::path> RecordingPath(const std::string& path) {
 
 } // namespace
 
-PhoneStore::PhoneStore(fs::path folder) : folder_(std::move(folder)) {
+PhoneStore::PhoneStore(fs::path folder) : folder_(std::move(folder))
+{
     std::error_code error;
     fs::create_directories(folder_, error);
     if (error)
@@ -140,7 +153,8 @@ PhoneStore::PhoneStore(fs::path folder) : folder_(std::move(folder)) {
     Load();
 }
 
-void PhoneStore::Load() {
+void PhoneStore::Load()
+{
     facts_ = DefaultFacts();
     if (const std::optional<std::string> text = ReadFile(folder_ / FactsFile)) {
         try {
@@ -156,7 +170,8 @@ void PhoneStore::Load() {
     calls_ = LoadList<CallRecord>(folder_ / CallsFile, RecordJson::ToCallFromStore);
 }
 
-bool PhoneStore::Replace(const PhoneContent& content) {
+bool PhoneStore::Replace(const PhoneContent& content)
+{
     std::lock_guard lock(mutex_);
     // Everything is made in a staging folder first and then moved in place of the old data.
     const fs::path incoming = folder_ / ".incoming";
@@ -168,9 +183,9 @@ bool PhoneStore::Replace(const PhoneContent& content) {
         return false;
 
     bool written = WriteFile(incoming / FactsFile, ToText(RecordJson::FromFacts(content.facts))) &&
-                   WriteFile(incoming / CardsFile, ToText(ToArray(content.cards, RecordJson::FromCard))) &&
-                   WriteFile(incoming / DirectoryFile, ToText(ToArray(content.directory, RecordJson::FromEntry))) &&
-                   WriteFile(incoming / CallsFile, ToText(ToArray(content.calls, RecordJson::FromCallForStore)));
+        WriteFile(incoming / CardsFile, ToText(ToArray(content.cards, RecordJson::FromCard))) &&
+        WriteFile(incoming / DirectoryFile, ToText(ToArray(content.directory, RecordJson::FromEntry))) &&
+        WriteFile(incoming / CallsFile, ToText(ToArray(content.calls, RecordJson::FromCallForStore)));
     for (const char* sub : {RecordingsFolder, PicturesFolder, RingtonesFolder})
         written = written && fs::create_directories(incoming / sub, error);
     for (const auto& [path, bytes] : content.recordingFiles) {
@@ -182,8 +197,8 @@ bool PhoneStore::Replace(const PhoneContent& content) {
             written = !error && WriteFile(file, bytes);
         }
     }
-    for (const auto& [kind, files] : {std::pair{PicturesFolder, &content.pictures},
-                                      std::pair{RingtonesFolder, &content.ringtones}}) {
+    for (const auto& [kind, files] :
+         {std::pair{PicturesFolder, &content.pictures}, std::pair{RingtonesFolder, &content.ringtones}}) {
         for (const auto& [name, bytes] : *files) {
             const std::optional<std::string> disk = IsValidMediaName(name) ? DiskName(name) : std::nullopt;
             written = written && disk && WriteFile(incoming / kind / *disk, bytes);
@@ -194,7 +209,7 @@ bool PhoneStore::Replace(const PhoneContent& content) {
         return false;
     }
 
-    const std::vector<std::string> entries = {FactsFile,        CardsFile,      DirectoryFile, CallsFile,
+    const std::vector<std::string> entries = {FactsFile,        CardsFile,      DirectoryFile,  CallsFile,
                                               RecordingsFolder, PicturesFolder, RingtonesFolder};
     fs::create_directories(outgoing, error);
     std::vector<std::string> moved;
@@ -234,27 +249,32 @@ bool PhoneStore::Replace(const PhoneContent& content) {
     return true;
 }
 
-DeviceFacts PhoneStore::Facts() const {
+DeviceFacts PhoneStore::Facts() const
+{
     std::lock_guard lock(mutex_);
     return facts_;
 }
 
-std::vector<Card> PhoneStore::Cards() const {
+std::vector<Card> PhoneStore::Cards() const
+{
     std::lock_guard lock(mutex_);
     return cards_;
 }
 
-std::vector<DirectoryEntry> PhoneStore::Directory() const {
+std::vector<DirectoryEntry> PhoneStore::Directory() const
+{
     std::lock_guard lock(mutex_);
     return directory_;
 }
 
-std::vector<CallRecord> PhoneStore::Calls() const {
+std::vector<CallRecord> PhoneStore::Calls() const
+{
     std::lock_guard lock(mutex_);
     return calls_;
 }
 
-int PhoneStore::UsedMegabytes() const {
+int PhoneStore::UsedMegabytes() const
+{
     std::lock_guard lock(mutex_);
     std::uintmax_t bytes = 0;
     std::error_code error;
@@ -266,7 +286,8 @@ int PhoneStore::UsedMegabytes() const {
     return static_cast<int>((bytes + (1u << 20) - 1) >> 20);
 }
 
-bool PhoneStore::StoreCards(const std::vector<Card>& batch, bool reset) {
+bool PhoneStore::StoreCards(const std::vector<Card>& batch, bool reset)
+{
     std::lock_guard lock(mutex_);
     std::vector<Card> cards = reset ? std::vector<Card>() : cards_;
     cards.insert(cards.end(), batch.begin(), batch.end());
@@ -276,7 +297,8 @@ bool PhoneStore::StoreCards(const std::vector<Card>& batch, bool reset) {
     return true;
 }
 
-bool PhoneStore::StoreDirectory(const std::vector<DirectoryEntry>& batch, bool reset) {
+bool PhoneStore::StoreDirectory(const std::vector<DirectoryEntry>& batch, bool reset)
+{
     std::lock_guard lock(mutex_);
     std::vector<DirectoryEntry> entries = reset ? std::vector<DirectoryEntry>() : directory_;
     entries.insert(entries.end(), batch.begin(), batch.end());
@@ -286,7 +308,8 @@ bool PhoneStore::StoreDirectory(const std::vector<DirectoryEntry>& batch, bool r
     return true;
 }
 
-std::vector<std::string> PhoneStore::RecordingNames() const {
+std::vector<std::string> PhoneStore::RecordingNames() const
+{
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;
     for (const CallRecord& record : calls_) {
@@ -296,14 +319,16 @@ std::vector<std::string> PhoneStore::RecordingNames() const {
     return names;
 }
 
-std::optional<fs::path> PhoneStore::RecordingFile(const std::string& path) const {
+std::optional<fs::path> PhoneStore::RecordingFile(const std::string& path) const
+{
     const std::optional<fs::path> relative = RecordingPath(path);
     if (!relative)
         return std::nullopt;
     return folder_ / RecordingsFolder / *relative;
 }
 
-std::optional<std::string> PhoneStore::ReadRecording(const std::string& path) const {
+std::optional<std::string> PhoneStore::ReadRecording(const std::string& path) const
+{
     std::lock_guard lock(mutex_);
     // Only files that a record lists are served, whatever the request names.
     const bool listed = std::any_of(calls_.begin(), calls_.end(), [&path](const CallRecord& record) {
@@ -316,11 +341,13 @@ std::optional<std::string> PhoneStore::ReadRecording(const std::string& path) co
     return file ? ReadFile(*file) : std::nullopt;
 }
 
-fs::path PhoneStore::MediaFolder(MediaKind kind) const {
+fs::path PhoneStore::MediaFolder(MediaKind kind) const
+{
     return folder_ / (kind == MediaKind::Picture ? PicturesFolder : RingtonesFolder);
 }
 
-std::vector<std::string> PhoneStore::MediaFiles(MediaKind kind) const {
+std::vector<std::string> PhoneStore::MediaFiles(MediaKind kind) const
+{
     std::vector<std::string> diskNames;
     std::error_code error;
     for (auto it = fs::directory_iterator(MediaFolder(kind), error); !error && it != fs::directory_iterator();
@@ -333,12 +360,14 @@ std::vector<std::string> PhoneStore::MediaFiles(MediaKind kind) const {
     return diskNames;
 }
 
-std::size_t PhoneStore::MediaCount(MediaKind kind) const {
+std::size_t PhoneStore::MediaCount(MediaKind kind) const
+{
     std::lock_guard lock(mutex_);
     return MediaFiles(kind).size();
 }
 
-std::vector<MediaItem> PhoneStore::Media(MediaKind kind) const {
+std::vector<MediaItem> PhoneStore::Media(MediaKind kind) const
+{
     std::lock_guard lock(mutex_);
     std::vector<MediaItem> items;
     for (const std::string& diskName : MediaFiles(kind)) {
@@ -355,19 +384,22 @@ std::vector<MediaItem> PhoneStore::Media(MediaKind kind) const {
     return items;
 }
 
-bool PhoneStore::IsValidMediaName(const std::string& name) {
+bool PhoneStore::IsValidMediaName(const std::string& name)
+{
     const std::optional<std::string> disk = DiskName(name);
     return disk && IsPlainComponent(*disk);
 }
 
-bool PhoneStore::HasMedia(MediaKind kind, const std::string& name) const {
+bool PhoneStore::HasMedia(MediaKind kind, const std::string& name) const
+{
     std::lock_guard lock(mutex_);
     const std::optional<std::string> disk = DiskName(name);
     std::error_code error;
     return disk && IsPlainComponent(*disk) && fs::is_regular_file(MediaFolder(kind) / *disk, error);
 }
 
-bool PhoneStore::StoreMedia(MediaKind kind, const std::string& name, const std::string& bytes) {
+bool PhoneStore::StoreMedia(MediaKind kind, const std::string& name, const std::string& bytes)
+{
     std::lock_guard lock(mutex_);
     const std::optional<std::string> disk = DiskName(name);
     if (!disk || !IsPlainComponent(*disk))
@@ -377,7 +409,8 @@ bool PhoneStore::StoreMedia(MediaKind kind, const std::string& name, const std::
     return !error && WriteFile(MediaFolder(kind) / *disk, bytes);
 }
 
-bool PhoneStore::DestroyMedia(MediaKind kind, const std::string& name) {
+bool PhoneStore::DestroyMedia(MediaKind kind, const std::string& name)
+{
     std::lock_guard lock(mutex_);
     const std::optional<std::string> disk = DiskName(name);
     if (!disk || !IsPlainComponent(*disk))

@@ -20,8 +20,8 @@ struct PhoneContent {
     std::vector<DirectoryEntry> directory;
     std::vector<CallRecord> calls;
     std::map<std::string, std::string> recordingFiles; // device path -> file bytes
-    std::map<std::string, std::string> pictures;       // GBK name -> file bytes
-    std::map<std::string, std::string> ringtones;      // GBK name -> file bytes
+    std::map<std::string, std::string> pictures; // GBK name -> file bytes
+    std::map<std::string, std::string> ringtones; // GBK name -> file bytes
 };
 
 // The telephone's data, kept in a data folder and in memory. Every change is written to the folder

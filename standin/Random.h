@@ -22,7 +22,10 @@ public:
     std::uint32_t Next() { return engine_(); }
 
     template <typename T>
-    const T& Pick(const std::vector<T>& items) { return items[Below(static_cast<int>(items.size()))]; }
+    const T& Pick(const std::vector<T>& items)
+    {
+        return items[Below(static_cast<int>(items.size()))];
+    }
 
 private:
     std::mt19937 engine_;

@@ -6,22 +6,28 @@
 namespace Standin::RecordJson {
 namespace {
 
-const std::string& Text(const json::Object& object, const char* key) {
+const std::string& Text(const json::Object& object, const char* key)
+{
     return object[key].As<json::String>().Value();
 }
 
-int Int(const json::Object& object, const char* key) {
+int Int(const json::Object& object, const char* key)
+{
     const double value = object[key].As<json::Number>().Value();
     if (!(std::fabs(value) < static_cast<double>(std::numeric_limits<int>::max())))
         throw json::Exception(std::string("Number out of range: ") + key);
     return static_cast<int>(value);
 }
 
-json::Number Num(int value) { return json::Number(value); }
+json::Number Num(int value)
+{
+    return json::Number(value);
+}
 
 } // namespace
 
-int IntOr(const json::Object& object, const char* key, int fallback) {
+int IntOr(const json::Object& object, const char* key, int fallback)
+{
     const auto member = object.Find(key);
     if (member == object.End() || !member->element.Is<json::Number>())
         return fallback;
@@ -31,14 +37,16 @@ int IntOr(const json::Object& object, const char* key, int fallback) {
     return static_cast<int>(value);
 }
 
-json::Object FromCard(const Card& card) {
+json::Object FromCard(const Card& card)
+{
     return json::Object{{"name", json::String(card.name)},
                         {"pyt", json::String(card.pyt)},
                         {"tel", json::String(card.tel)},
                         {"type", Num(card.type)}};
 }
 
-Card ToCard(const json::Object& object) {
+Card ToCard(const json::Object& object)
+{
     Card card;
     card.name = Text(object, "name");
     card.pyt = Text(object, "pyt");
@@ -47,7 +55,8 @@ Card ToCard(const json::Object& object) {
     return card;
 }
 
-json::Object FromEntry(const DirectoryEntry& entry) {
+json::Object FromEntry(const DirectoryEntry& entry)
+{
     return json::Object{{"name", json::String(entry.name)},
                         {"mobilestelephone", json::String(entry.mobilestelephone)},
                         {"mobilestelephone2", json::String(entry.mobilestelephone2)},
@@ -59,7 +68,8 @@ json::Object FromEntry(const DirectoryEntry& entry) {
                         {"duty", json::String(entry.duty)}};
 }
 
-DirectoryEntry ToEntry(const json::Object& object) {
+DirectoryEntry ToEntry(const json::Object& object)
+{
     DirectoryEntry entry;
     entry.name = Text(object, "name");
     entry.mobilestelephone = Text(object, "mobilestelephone");
@@ -73,7 +83,8 @@ DirectoryEntry ToEntry(const json::Object& object) {
     return entry;
 }
 
-json::Object FromCallForReply(const CallRecord& record) {
+json::Object FromCallForReply(const CallRecord& record)
+{
     // The telephone knows no path on the PC: "rcPath" stays empty.
     return json::Object{{"name", json::String(record.name)},
                         {"tel", json::String(record.tel)},
@@ -87,10 +98,12 @@ json::Object FromCallForReply(const CallRecord& record) {
                         {"rcPath", json::String()}};
 }
 
-json::Object FromCallForStore(const CallRecord& record) {
+json::Object FromCallForStore(const CallRecord& record)
+{
     json::Array recordings;
     for (const Recording& recording : record.recordings)
-        recordings.push_back(json::Object{{"path", json::String(recording.path)}, {"duration", Num(recording.duration)}});
+        recordings.push_back(
+            json::Object{{"path", json::String(recording.path)}, {"duration", Num(recording.duration)}});
     return json::Object{{"name", json::String(record.name)},
                         {"tel", json::String(record.tel)},
                         {"datetime", json::String(record.datetime)},
@@ -101,7 +114,8 @@ json::Object FromCallForStore(const CallRecord& record) {
                         {"recordings", recordings}};
 }
 
-CallRecord ToCallFromStore(const json::Object& object) {
+CallRecord ToCallFromStore(const json::Object& object)
+{
     CallRecord record;
     record.name = Text(object, "name");
     record.tel = Text(object, "tel");
@@ -117,13 +131,15 @@ CallRecord ToCallFromStore(const json::Object& object) {
     return record;
 }
 
-json::Object FromFacts(const DeviceFacts& facts) {
+json::Object FromFacts(const DeviceFacts& facts)
+{
     return json::Object{{"serialnum", json::String(facts.serialnum)},
                         {"softversion", json::String(facts.softversion)},
                         {"totalspace", Num(facts.totalspace)}};
 }
 
-DeviceFacts ToFacts(const json::Object& object) {
+DeviceFacts ToFacts(const json::Object& object)
+{
     return DeviceFacts{Text(object, "serialnum"), Text(object, "softversion"), Int(object, "totalspace")};
 }
 

@@ -72,9 +72,9 @@ std::string RecordingName(const CallRecord& record, const Recording& recording);
 
 // Fixed facts of the device; the counts and free space are worked out from the data.
 struct DeviceFacts {
-    std::string serialnum;   // UTF-8
+    std::string serialnum; // UTF-8
     std::string softversion; // UTF-8
-    int totalspace = 0;      // megabytes
+    int totalspace = 0; // megabytes
 };
 
 // A ringtone or picture as listed (name in GBK).

@@ -27,10 +27,14 @@ constexpr int SoundAtIndex = 3;
 // Recording time left per free megabyte: Speex at 8 kbit/s takes about 3.5 MB an hour.
 constexpr double MegabytesPerHour = 3.5;
 
-json::Number Num(long long value) { return json::Number(static_cast<double>(value)); }
+json::Number Num(long long value)
+{
+    return json::Number(static_cast<double>(value));
+}
 
 // Decimal text as the protocol writes numbers in strings; -1 when it holds none.
-int ParseType(const std::string& text) {
+int ParseType(const std::string& text)
+{
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
         ++i;
@@ -42,13 +46,15 @@ int ParseType(const std::string& text) {
     return static_cast<int>(value);
 }
 
-json::Object Envelope(double session, int code, const std::string& messageGbk) {
+json::Object Envelope(double session, int code, const std::string& messageGbk)
+{
     return json::Object{{Key::Session, json::Number(session)},
                         {Key::ReturnCode, Num(code)},
                         {Key::ReturnMessage, json::String(messageGbk)}};
 }
 
-Answer Ok(double session, json::Object data, std::string summary) {
+Answer Ok(double session, json::Object data, std::string summary)
+{
     Answer answer;
     answer.reply = Envelope(session, ReturnCode::Ok, "");
     answer.reply[Key::Data] = std::move(data);
@@ -56,7 +62,8 @@ Answer Ok(double session, json::Object data, std::string summary) {
     return answer;
 }
 
-Answer Fail(const RequestHead& head, int code, const std::string& messageUtf8) {
+Answer Fail(const RequestHead& head, int code, const std::string& messageUtf8)
+{
     Answer answer;
     answer.reply = RequestHandler::Refusal(head.session.value_or(0), head.type, code, messageUtf8);
     answer.summary = "return_code " + std::to_string(code);
@@ -64,7 +71,8 @@ Answer Fail(const RequestHead& head, int code, const std::string& messageUtf8) {
 }
 
 // Items [begin, last] of a list of `size`, where `last` is the index of the window's last item.
-std::pair<std::size_t, std::size_t> Window(long long begin, long long last, std::size_t size) {
+std::pair<std::size_t, std::size_t> Window(long long begin, long long last, std::size_t size)
+{
     const long long first = std::max(begin, 0LL);
     const long long end = std::min(last + 1, static_cast<long long>(size));
     if (first >= end)
@@ -72,12 +80,14 @@ std::pair<std::size_t, std::size_t> Window(long long begin, long long last, std:
     return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
 }
 
-json::Object Children(json::Array children) {
+json::Object Children(json::Array children)
+{
     const double count = static_cast<double>(children.Size());
     return json::Object{{Key::Count, json::Number(count)}, {Key::Children, std::move(children)}};
 }
 
-std::optional<MediaKind> MediaOf(int type) {
+std::optional<MediaKind> MediaOf(int type)
+{
     if (type == Type::Pictures)
         return MediaKind::Picture;
     if (type == Type::Ringtones)
@@ -87,7 +97,8 @@ std::optional<MediaKind> MediaOf(int type) {
 
 } // namespace
 
-RequestHead ReadHead(const json::Object& request) {
+RequestHead ReadHead(const json::Object& request)
+{
     RequestHead head;
     if (const auto method = request.Find(Key::Method); method != request.End() && method->element.Is<json::String>())
         head.method = method->element.As<json::String>().Value();
@@ -99,18 +110,20 @@ RequestHead ReadHead(const json::Object& request) {
     return head;
 }
 
-json::Object RequestHandler::Refusal(double session, int type, int code, const std::string& message) {
+json::Object RequestHandler::Refusal(double session, int type, int code, const std::string& message)
+{
     return Envelope(session, code, type == Type::Pictures ? message : Gbk(message));
 }
 
-Answer RequestHandler::Handle(const json::Object& request) {
+Answer RequestHandler::Handle(const json::Object& request)
+{
     const RequestHead head = ReadHead(request);
     try {
         static const json::Object NoData;
         const auto dataMember = request.Find(Key::Data);
-        const json::Object& data =
-            dataMember != request.End() && dataMember->element.Is<json::Object>() ? dataMember->element.As<json::Object>()
-                                                                                 : NoData;
+        const json::Object& data = dataMember != request.End() && dataMember->element.Is<json::Object>()
+            ? dataMember->element.As<json::Object>()
+            : NoData;
         if (head.method == MethodGetCount)
             return GetCount(head);
         if (head.method == MethodQuery && head.type == Type::Recordings)
@@ -129,10 +142,12 @@ Answer RequestHandler::Handle(const json::Object& request) {
     }
 }
 
-json::Object RequestHandler::DeviceInfo() const {
+json::Object RequestHandler::DeviceInfo() const
+{
     const DeviceFacts facts = store_.Facts();
     const std::vector<CallRecord> calls = store_.Calls();
-    const long long callCount = std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
+    const long long callCount =
+        std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
     const int free = std::max(facts.totalspace - store_.UsedMegabytes(), 0);
     return json::Object{{"serialnum", json::String(facts.serialnum)},
                         {"softversion", json::String(facts.softversion)},
@@ -145,7 +160,8 @@ json::Object RequestHandler::DeviceInfo() const {
                         {"recordnum", Num(static_cast<long long>(store_.RecordingNames().size()))}};
 }
 
-Answer RequestHandler::GetCount(const RequestHead& head) {
+Answer RequestHandler::GetCount(const RequestHead& head)
+{
     const double session = head.session.value_or(0);
     long long count = 0;
     const std::vector<CallRecord> calls = store_.Calls();
@@ -157,7 +173,8 @@ Answer RequestHandler::GetCount(const RequestHead& head) {
     case Type::ReceivedCalls:
     case Type::MissedCalls: {
         const int calltype = head.type - Type::DialledCalls;
-        count = std::count_if(calls.begin(), calls.end(), [calltype](const CallRecord& r) { return r.HasCallType(calltype); });
+        count = std::count_if(calls.begin(), calls.end(),
+                              [calltype](const CallRecord& r) { return r.HasCallType(calltype); });
         break;
     }
     case Type::Recordings:
@@ -171,7 +188,8 @@ Answer RequestHandler::GetCount(const RequestHead& head) {
     return Ok(session, json::Object{{Key::Count, Num(count)}}, "count " + std::to_string(count));
 }
 
-Answer RequestHandler::Query(const RequestHead& head, const json::Object& data) {
+Answer RequestHandler::Query(const RequestHead& head, const json::Object& data)
+{
     const double session = head.session.value_or(0);
     if (head.type == Type::DeviceInfo)
         return Ok(session, DeviceInfo(), "device information");
@@ -218,14 +236,15 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data) 
     return Ok(session, Children(std::move(children)), summary);
 }
 
-Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json::Object& data) {
+Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json::Object& data)
+{
     const double session = head.session.value_or(0);
     if (kind == SoundFile) {
         const std::string& path = data["name"].As<json::String>().Value();
         Answer answer;
         answer.raw = store_.ReadRecording(path);
-        answer.summary = answer.raw ? std::to_string(answer.raw->size()) + " bytes of " + Utf8(path)
-                                    : "no recording " + Utf8(path);
+        answer.summary =
+            answer.raw ? std::to_string(answer.raw->size()) + " bytes of " + Utf8(path) : "no recording " + Utf8(path);
         if (!answer.raw)
             answer.raw.emplace(); // an empty answer: the program finds no bytes
         return answer;
@@ -235,7 +254,8 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
     json::Array children;
     if (kind == SoundsOfRecord) {
         const std::vector<CallRecord> calls = store_.Calls();
-        const auto record = std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
+        const auto record =
+            std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
         if (record == calls.end())
             return Fail(head, ReturnCode::NotFound, "记录不存在");
         for (const Recording& recording : record->recordings)
@@ -252,7 +272,8 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
     return Ok(session, Children(std::move(children)), summary);
 }
 
-Answer RequestHandler::Create(const RequestHead& head, const json::Object& data) {
+Answer RequestHandler::Create(const RequestHead& head, const json::Object& data)
+{
     const double session = head.session.value_or(0);
     if (head.type == Type::ContactCards || head.type == Type::GroupDirectory) {
         const bool reset = RecordJson::IntOr(data, Key::IsReset, 0) != 0;
@@ -287,7 +308,8 @@ Answer RequestHandler::Create(const RequestHead& head, const json::Object& data)
     return answer;
 }
 
-Answer RequestHandler::Destroy(const RequestHead& head, const json::Object& data) {
+Answer RequestHandler::Destroy(const RequestHead& head, const json::Object& data)
+{
     const double session = head.session.value_or(0);
     const std::optional<MediaKind> kind = MediaOf(head.type);
     if (!kind)

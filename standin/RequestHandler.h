@@ -30,9 +30,9 @@ struct PendingUpload {
 
 // What the telephone answers to one request.
 struct Answer {
-    json::Object reply;             // the JSON answer, unless `raw` is set
+    json::Object reply; // the JSON answer, unless `raw` is set
     std::optional<std::string> raw; // a recording's bytes, sent as they are
-    std::string summary;            // one line for the log: what was done
+    std::string summary; // one line for the log: what was done
     std::optional<PendingUpload> upload;
 };
 

@@ -21,7 +21,8 @@ constexpr int SpeexQuality = 4;
 // The last call of the sample telephone: 2015-03-28 17:45:00.
 constexpr std::time_t LatestCall = 1427564700;
 
-std::string Format(std::time_t when, const char* pattern) {
+std::string Format(std::time_t when, const char* pattern)
+{
     std::tm parts{};
     gmtime_r(&when, &parts);
     char text[32];
@@ -29,14 +30,16 @@ std::string Format(std::time_t when, const char* pattern) {
     return text;
 }
 
-std::string Digits(Random& random, int count) {
+std::string Digits(Random& random, int count)
+{
     std::string digits;
     for (int i = 0; i < count; ++i)
         digits += static_cast<char>('0' + random.Below(10));
     return digits;
 }
 
-std::vector<Card> MakeCards(Random& random, int count) {
+std::vector<Card> MakeCards(Random& random, int count)
+{
     std::vector<Card> cards;
     for (int i = 0; i < count; ++i) {
         const SampleNames::PersonName person =
@@ -48,7 +51,8 @@ std::vector<Card> MakeCards(Random& random, int count) {
     return cards;
 }
 
-std::vector<DirectoryEntry> MakeDirectory(Random& random, int count) {
+std::vector<DirectoryEntry> MakeDirectory(Random& random, int count)
+{
     const auto& departments = SampleNames::Departments();
     std::vector<DirectoryEntry> entries;
     for (int i = 0; i < count; ++i) {
@@ -69,7 +73,8 @@ std::vector<DirectoryEntry> MakeDirectory(Random& random, int count) {
     return entries;
 }
 
-const char* Tag(int type) {
+const char* Tag(int type)
+{
     switch (type) {
     case CallType::Dialled: return "out";
     case CallType::Received: return "in";
@@ -78,7 +83,8 @@ const char* Tag(int type) {
     }
 }
 
-int PickCallType(Random& random) {
+int PickCallType(Random& random)
+{
     const int roll = random.Below(100);
     if (roll < 40)
         return CallType::Received;
@@ -94,12 +100,14 @@ int PickCallType(Random& random) {
 class RecordingMaker {
 public:
     RecordingMaker(Random& random, int maxSeconds, PhoneContent& content)
-        : random_(random), maxSeconds_(std::max(maxSeconds, 1)), content_(content) {}
+        : random_(random), maxSeconds_(std::max(maxSeconds, 1)), content_(content)
+    {}
 
-    Recording Make(std::time_t start, const std::string& number, int type, bool speech) {
+    Recording Make(std::time_t start, const std::string& number, int type, bool speech)
+    {
         const int seconds = random_.Between(std::min(3, maxSeconds_), maxSeconds_);
-        const Synth::Samples samples = speech ? Synth::Speech(random_, seconds, RecordingRate)
-                                              : Synth::Tones(random_, seconds, RecordingRate);
+        const Synth::Samples samples =
+            speech ? Synth::Speech(random_, seconds, RecordingRate) : Synth::Tones(random_, seconds, RecordingRate);
         const std::string file = Format(start, "%Y-%m-%d_%H-%M-%S") + "_" + number + "-" + Tag(type) + ".mp3";
         // The folder name is seven characters long: the program files recordings under it.
         const std::string path = "/record/" + Format(start, "%Y-%m") + "/" + file;
@@ -113,7 +121,8 @@ private:
     PhoneContent& content_;
 };
 
-void MakeCalls(Random& random, const SampleOptions& options, PhoneContent& content) {
+void MakeCalls(Random& random, const SampleOptions& options, PhoneContent& content)
+{
     RecordingMaker recordings(random, options.maxRecordingSeconds, content);
     std::vector<CallRecord> calls;
     std::time_t when = LatestCall;
@@ -159,12 +168,14 @@ void MakeCalls(Random& random, const SampleOptions& options, PhoneContent& conte
     content.calls = std::move(calls);
 }
 
-void MakeRingtones(Random& random, int count, PhoneContent& content) {
-    static const std::vector<std::string> names = {"经典铃声", "清晨", "鸟语花香", "轻快", "叮咚", "夜曲", "山谷", "溪流"};
+void MakeRingtones(Random& random, int count, PhoneContent& content)
+{
+    static const std::vector<std::string> names = {"经典铃声", "清晨", "鸟语花香", "轻快",
+                                                   "叮咚",     "夜曲", "山谷",     "溪流"};
     const bool mp3 = Sound::CanWrite(Sound::Format::Mp3);
     for (int i = 0; i < count; ++i) {
-        const std::string base = i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)]
-                                                                     : "铃声" + std::to_string(i + 1);
+        const std::string base =
+            i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)] : "铃声" + std::to_string(i + 1);
         const Synth::Samples samples = Synth::Melody(random, random.Between(8, 20), RingtoneRate);
         // The last ringtone is an MP3 when this libsndfile can write one.
         const bool asMp3 = mp3 && i == count - 1 && count > 1;
@@ -175,7 +186,8 @@ void MakeRingtones(Random& random, int count, PhoneContent& content) {
     }
 }
 
-void MakePictures(Random& random, int count, PhoneContent& content) {
+void MakePictures(Random& random, int count, PhoneContent& content)
+{
     static const std::vector<std::string> names = {"山水.jpg", "晚霞.jpg", "蓝天.jpg", "background01.jpg", "远山.jpg"};
     for (int i = 0; i < count; ++i) {
         const std::string name = i < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(i)]
@@ -186,7 +198,8 @@ void MakePictures(Random& random, int count, PhoneContent& content) {
 
 } // namespace
 
-PhoneContent MakeSample(const SampleOptions& options) {
+PhoneContent MakeSample(const SampleOptions& options)
+{
     Random random(options.seed);
     PhoneContent content;
     content.facts.serialnum = "KT74" + Digits(random, 8);

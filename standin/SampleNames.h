@@ -9,7 +9,7 @@
 namespace Standin::SampleNames {
 
 struct PersonName {
-    std::string name;     // UTF-8, such as 张伟
+    std::string name; // UTF-8, such as 张伟
     std::string initials; // pinyin initials in capitals, such as ZW
 };
 

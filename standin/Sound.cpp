@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-
 #include <sndfile.h>
 
 namespace Standin::Sound {
@@ -14,9 +13,13 @@ struct Memory {
     sf_count_t position = 0;
 };
 
-sf_count_t Length(void* user) { return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes.size()); }
+sf_count_t Length(void* user)
+{
+    return static_cast<sf_count_t>(static_cast<Memory*>(user)->bytes.size());
+}
 
-sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+sf_count_t Seek(sf_count_t offset, int whence, void* user)
+{
     auto* memory = static_cast<Memory*>(user);
     sf_count_t base = 0;
     if (whence == SEEK_CUR)
@@ -27,7 +30,8 @@ sf_count_t Seek(sf_count_t offset, int whence, void* user) {
     return memory->position;
 }
 
-sf_count_t Read(void* buffer, sf_count_t count, void* user) {
+sf_count_t Read(void* buffer, sf_count_t count, void* user)
+{
     auto* memory = static_cast<Memory*>(user);
     const sf_count_t size = static_cast<sf_count_t>(memory->bytes.size());
     const sf_count_t n = std::clamp<sf_count_t>(size - memory->position, 0, count);
@@ -36,7 +40,8 @@ sf_count_t Read(void* buffer, sf_count_t count, void* user) {
     return n;
 }
 
-sf_count_t Write(const void* buffer, sf_count_t count, void* user) {
+sf_count_t Write(const void* buffer, sf_count_t count, void* user)
+{
     auto* memory = static_cast<Memory*>(user);
     const std::size_t end = static_cast<std::size_t>(memory->position + count);
     if (memory->bytes.size() < end)
@@ -46,21 +51,30 @@ sf_count_t Write(const void* buffer, sf_count_t count, void* user) {
     return count;
 }
 
-sf_count_t Tell(void* user) { return static_cast<Memory*>(user)->position; }
+sf_count_t Tell(void* user)
+{
+    return static_cast<Memory*>(user)->position;
+}
 
-SF_VIRTUAL_IO VirtualIo() { return SF_VIRTUAL_IO{Length, Seek, Read, Write, Tell}; }
+SF_VIRTUAL_IO VirtualIo()
+{
+    return SF_VIRTUAL_IO{Length, Seek, Read, Write, Tell};
+}
 
-int FormatCode(Format format) {
+int FormatCode(Format format)
+{
     return format == Format::Wav ? (SF_FORMAT_WAV | SF_FORMAT_PCM_16) : (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
 }
 
 class File {
 public:
-    File(Memory& memory, int mode, SF_INFO& info) {
+    File(Memory& memory, int mode, SF_INFO& info)
+    {
         SF_VIRTUAL_IO io = VirtualIo();
         handle_ = sf_open_virtual(&io, mode, &info, &memory);
     }
-    ~File() {
+    ~File()
+    {
         if (handle_)
             sf_close(handle_);
     }
@@ -74,7 +88,8 @@ private:
 
 } // namespace
 
-bool CanWrite(Format format) {
+bool CanWrite(Format format)
+{
     SF_INFO info{};
     info.samplerate = 8000;
     info.channels = 1;
@@ -82,7 +97,8 @@ bool CanWrite(Format format) {
     return sf_format_check(&info) != 0;
 }
 
-std::string Encode(const std::vector<std::int16_t>& samples, int rate, Format format) {
+std::string Encode(const std::vector<std::int16_t>& samples, int rate, Format format)
+{
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
@@ -101,7 +117,8 @@ std::string Encode(const std::vector<std::int16_t>& samples, int rate, Format fo
     return memory.bytes;
 }
 
-std::optional<int> DurationSeconds(const std::string& bytes) {
+std::optional<int> DurationSeconds(const std::string& bytes)
+{
     Memory memory{bytes, 0};
     SF_INFO info{};
     File file(memory, SFM_READ, info);

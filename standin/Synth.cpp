@@ -11,13 +11,15 @@ constexpr double Pi = 3.14159265358979323846;
 // Two-pole resonator: one formant of the vocal tract.
 class Resonator {
 public:
-    Resonator(double frequency, double bandwidth, int rate) {
+    Resonator(double frequency, double bandwidth, int rate)
+    {
         const double t = 1.0 / rate;
         c_ = -std::exp(-2.0 * Pi * bandwidth * t);
         b_ = 2.0 * std::exp(-Pi * bandwidth * t) * std::cos(2.0 * Pi * frequency * t);
         a_ = 1.0 - b_ - c_;
     }
-    double operator()(double x) {
+    double operator()(double x)
+    {
         const double y = a_ * x + b_ * y1_ + c_ * y2_;
         y2_ = y1_;
         y1_ = y;
@@ -33,9 +35,11 @@ struct Vowel {
 };
 
 // Formants of a, i, u, e, o.
-constexpr Vowel Vowels[] = {{730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}, {530, 1840, 2480}, {570, 840, 2410}};
+constexpr Vowel Vowels[] = {
+    {730, 1090, 2440}, {270, 2290, 3010}, {300, 870, 2240}, {530, 1840, 2480}, {570, 840, 2410}};
 
-Samples Normalise(const std::vector<double>& signal, double level) {
+Samples Normalise(const std::vector<double>& signal, double level)
+{
     double peak = 0;
     for (double v : signal)
         peak = std::max(peak, std::fabs(v));
@@ -47,7 +51,8 @@ Samples Normalise(const std::vector<double>& signal, double level) {
 }
 
 // Rises over `attack` samples, holds, and falls over `release` samples.
-double Envelope(std::size_t i, std::size_t length, std::size_t attack, std::size_t release) {
+double Envelope(std::size_t i, std::size_t length, std::size_t attack, std::size_t release)
+{
     if (i < attack)
         return static_cast<double>(i) / attack;
     if (i + release > length)
@@ -55,7 +60,8 @@ double Envelope(std::size_t i, std::size_t length, std::size_t attack, std::size
     return 1.0;
 }
 
-void AddSyllable(std::vector<double>& out, Random& random, int rate, double baseF0) {
+void AddSyllable(std::vector<double>& out, Random& random, int rate, double baseF0)
+{
     const Vowel& vowel = Vowels[random.Below(5)];
     // Onset consonant: a short hiss through a high resonance.
     if (random.Chance(0.7)) {
@@ -88,7 +94,8 @@ void AddSyllable(std::vector<double>& out, Random& random, int rate, double base
 
 } // namespace
 
-Samples Speech(Random& random, double seconds, int rate) {
+Samples Speech(Random& random, double seconds, int rate)
+{
     const std::size_t total = static_cast<std::size_t>(seconds * rate);
     std::vector<double> out;
     out.reserve(total + rate);
@@ -110,7 +117,8 @@ Samples Speech(Random& random, double seconds, int rate) {
     return Normalise(out, 0.7);
 }
 
-Samples Tones(Random& random, double seconds, int rate) {
+Samples Tones(Random& random, double seconds, int rate)
+{
     const std::size_t total = static_cast<std::size_t>(seconds * rate);
     struct Pair {
         double low, high;
@@ -129,12 +137,13 @@ Samples Tones(Random& random, double seconds, int rate) {
             continue;
         const double t = static_cast<double>(i) / rate;
         out[i] = (std::sin(2 * Pi * pair.low * t) + std::sin(2 * Pi * pair.high * t)) *
-                 Envelope(inPeriod, onLength, rate / 200, rate / 200);
+            Envelope(inPeriod, onLength, rate / 200, rate / 200);
     }
     return Normalise(out, 0.5);
 }
 
-Samples Melody(Random& random, double seconds, int rate) {
+Samples Melody(Random& random, double seconds, int rate)
+{
     const std::size_t total = static_cast<std::size_t>(seconds * rate);
     // Major pentatonic steps in semitones over two octaves.
     static const int Steps[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
@@ -151,7 +160,7 @@ Samples Melody(Random& random, double seconds, int rate) {
             const double t = static_cast<double>(i) / rate;
             const double decay = std::exp(-4.0 * t / (beat * 3));
             const double v = std::sin(2 * Pi * frequency * t) + 0.4 * std::sin(4 * Pi * frequency * t) +
-                             0.2 * std::sin(6 * Pi * frequency * t);
+                0.2 * std::sin(6 * Pi * frequency * t);
             out.push_back(v * decay * Envelope(i, length, rate / 500, rate / 100));
         }
     }

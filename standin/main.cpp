@@ -12,7 +12,8 @@
 namespace {
 
 // Signals are taken by sigwait in the main thread only; the telephone's thread never sees them.
-sigset_t EndSignals() {
+sigset_t EndSignals()
+{
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
@@ -23,7 +24,8 @@ sigset_t EndSignals() {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     Standin::CommandLine line;
     try {
         line = Standin::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
@@ -41,14 +43,13 @@ int main(int argc, char** argv) {
 
     try {
         Standin::Phone phone(line.phone);
-        phone.SetLog([](const std::string& text) {
-            std::cout << text << std::endl;
-        });
+        phone.SetLog([](const std::string& text) { std::cout << text << std::endl; });
         if (line.sample) {
             std::cout << "making a sample telephone (seed " << line.sample->seed << ") in "
                       << line.phone.dataFolder.string() << std::endl;
             if (!phone.FillSample(*line.sample)) {
-                std::cerr << "kestrine-phone: cannot write the sample data to " << line.phone.dataFolder.string() << "\n";
+                std::cerr << "kestrine-phone: cannot write the sample data to " << line.phone.dataFolder.string()
+                          << "\n";
                 return 1;
             }
         }

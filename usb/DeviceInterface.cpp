@@ -1,17 +1,16 @@
 #include "usb/DeviceInterface.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 
 namespace DeviceInterface {
 namespace {
@@ -60,7 +59,7 @@ bool MakeFolder(const std::string& path)
 template <typename Use>
 int WithPipeAddress(const std::string& folder, const std::string& name, Use use)
 {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string path = folder + "/" + name;
     UniqueFd folderFd;
@@ -200,7 +199,7 @@ IoResult ReceiveFrame(int fd, void* buffer, std::size_t length)
         return {IoStatus::Done, static_cast<std::size_t>(received), 0};
     if (received == 0) {
         // Zero bytes is either an empty record or the other side's end.
-        pollfd state {fd, POLLIN, 0};
+        pollfd state{fd, POLLIN, 0};
         if (::poll(&state, 1, 0) > 0 && (state.revents & POLLHUP) != 0)
             return {IoStatus::EndOfFile, 0, 0};
         return {IoStatus::Done, 0, 0};
@@ -235,7 +234,7 @@ WaitResult WaitForFrame(int fd, int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd state {fd, POLLIN, 0};
+        pollfd state{fd, POLLIN, 0};
         const int ready = ::poll(&state, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (ready > 0)
             return WaitResult::Ready;

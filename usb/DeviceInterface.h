@@ -46,7 +46,7 @@ enum class IoStatus { Done, WouldBlock, EndOfFile, Failed };
 struct IoResult {
     IoStatus status = IoStatus::Failed;
     std::size_t count = 0; // bytes moved when Done (an empty record is Done with 0)
-    int error = 0;         // errno when Failed
+    int error = 0; // errno when Failed
 };
 // Takes one record without waiting; a record longer than `length` is cut to it.
 // EndOfFile when the other side has gone and nothing is left to read.

@@ -35,12 +35,12 @@ Pipe s_writeHandle_;
 // DeviceChange and Reset change the link one at a time; only they touch s_devicePath_.
 std::mutex s_linkMutex_;
 std::string s_devicePath_;
-std::atomic<bool> s_isOpen_ {false};
+std::atomic<bool> s_isOpen_{false};
 
-std::atomic<ResourceCallback> s_loadResource_ {nullptr};
-std::atomic<ResourceCallback> s_clearResource_ {nullptr};
-std::atomic<ProcessDataCallback> s_processData_ {nullptr};
-std::atomic<bool> s_usbThread_ {false};
+std::atomic<ResourceCallback> s_loadResource_{nullptr};
+std::atomic<ResourceCallback> s_clearResource_{nullptr};
+std::atomic<ProcessDataCallback> s_processData_{nullptr};
+std::atomic<bool> s_usbThread_{false};
 
 std::wstring GetLogPath()
 {
@@ -225,13 +225,9 @@ unsigned ReadFromUsb(void* buffer, unsigned length)
     if (result.status == IoStatus::WouldBlock) {
         // Nothing lands in the buffer while waiting, so a time-out has nothing to log.
         switch (DeviceInterface::WaitForFrame(pipe->Get(), kReadWaitMs)) {
-        case DeviceInterface::WaitResult::TimedOut:
-            return 0;
-        case DeviceInterface::WaitResult::Failed:
-            Log("--default--", "");
-            return 0;
-        case DeviceInterface::WaitResult::Ready:
-            break;
+        case DeviceInterface::WaitResult::TimedOut: return 0;
+        case DeviceInterface::WaitResult::Failed: Log("--default--", ""); return 0;
+        case DeviceInterface::WaitResult::Ready: break;
         }
         result = DeviceInterface::ReceiveFrame(pipe->Get(), bytes, length);
         tag = "--wait_object_0";
@@ -243,12 +239,9 @@ unsigned ReadFromUsb(void* buffer, unsigned length)
         Log(tag + SizeMismatch(" --strLength:", text.size(), result.count), text);
         return static_cast<unsigned>(result.count);
     }
-    case IoStatus::EndOfFile:
-        Log("eof", "");
-        return 0;
+    case IoStatus::EndOfFile: Log("eof", ""); return 0;
     case IoStatus::WouldBlock:
-    case IoStatus::Failed:
-        break;
+    case IoStatus::Failed: break;
     }
     Log("--default", "");
     return 0;

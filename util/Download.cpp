@@ -100,8 +100,7 @@ bool DownloadInfo::Resume()
         File::Rename(partial, savePath);
         return false;
     }
-    if (response.status != 206 || received < 0 ||
-        response.body.size() > sizeLimit - static_cast<std::size_t>(received))
+    if (response.status != 206 || received < 0 || response.body.size() > sizeLimit - static_cast<std::size_t>(received))
         return false;
 
     FilePtr file(std::fopen(ToUTF8(partial).c_str(), "ab"));

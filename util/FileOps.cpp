@@ -114,7 +114,7 @@ std::string uniqueSibling(const std::string& path)
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     return folder + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(random());
+        std::to_string(random());
 }
 
 struct Listing {

@@ -4,10 +4,12 @@
 #include <exception>
 #include <istream>
 #include <string_view>
-// Boost 1.74 uses std::exchange in its C++20 parts without including <utility>.
 #include <utility>
 
+// Boost 1.74 uses std::exchange in its C++20 parts without including <utility>; keep it above.
+// clang-format off
 #include <boost/asio.hpp>
+// clang-format on
 
 #include "util/HttpDetail.h"
 
@@ -143,9 +145,8 @@ bool SplitsRequest(const Request& request)
 {
     if (HasLineBreak(request.method) || HasLineBreak(request.path) || HasLineBreak(request.version))
         return true;
-    return std::any_of(request.headers.begin(), request.headers.end(), [](const auto& header) {
-        return HasLineBreak(header.first) || HasLineBreak(header.second);
-    });
+    return std::any_of(request.headers.begin(), request.headers.end(),
+                       [](const auto& header) { return HasLineBreak(header.first) || HasLineBreak(header.second); });
 }
 
 bool Exchange(const Request& request, const HttpTimeouts& timeouts, Response& response)

@@ -33,14 +33,13 @@ bool WriteLog(const std::wstring& path, const std::string& tag, const std::strin
         return false;
 
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char stamp[80];
     std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     // Every LF reaches the file as CR LF, those inside the text included.
-    const std::string line =
-        Text::StringOp::Replace(std::string(stamp) + " " + text + ":" + tag + "\n", "\n", "\r\n");
+    const std::string line = Text::StringOp::Replace(std::string(stamp) + " " + text + ":" + tag + "\n", "\n", "\r\n");
     ssize_t written;
     do {
         written = ::write(fd, line.data(), line.size());

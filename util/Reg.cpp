@@ -41,7 +41,7 @@ std::size_t FromUtf16Bytes(const std::string& bytes, wchar_t* out, std::size_t c
 {
     const auto unit = [&bytes](std::size_t i) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i])) |
-               static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8;
+            static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[2 * i + 1])) << 8;
     };
     const std::size_t units = bytes.size() / 2;
     std::size_t count = 0;
@@ -58,7 +58,8 @@ std::size_t FromUtf16Bytes(const std::string& bytes, wchar_t* out, std::size_t c
 
 } // namespace
 
-Reg::Reg(HKEY root, const wchar_t* subKey) : key(RegStore::FindKey(root, subKey ? subKey : L"")) {}
+Reg::Reg(HKEY root, const wchar_t* subKey) : key(RegStore::FindKey(root, subKey ? subKey : L""))
+{}
 
 std::filesystem::path Reg::KeyFolder(HKEY root, const wchar_t* subKey)
 {

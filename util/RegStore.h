@@ -11,7 +11,7 @@
 namespace Util::RegStore {
 
 struct Value {
-    std::string name;  // UTF-8
+    std::string name; // UTF-8
     DWORD type = REG_NONE;
     std::string data;
 };

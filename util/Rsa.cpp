@@ -49,7 +49,7 @@ RSA::RSA(const std::string& keyFile)
 
     std::string phrase = s_key_;
     key = std::unique_ptr<void, RsaKeyFree>(readPrivateKey_(file.get(), nullptr, &PassPhraseCallback, phrase.data()),
-                                          RsaKeyFree{rsaFree_});
+                                            RsaKeyFree{rsaFree_});
     std::fill(phrase.begin(), phrase.end(), '\0');
     if (!key)
         ReportKeyError();
@@ -102,7 +102,7 @@ std::string RSA::Sign(const std::string& digest, const std::wstring&)
     std::vector<unsigned char> signature(static_cast<std::size_t>(keySize));
     auto length = static_cast<unsigned int>(signature.size());
     const int result = rsaSign_(nidSha1, reinterpret_cast<const unsigned char*>(hash.data()),
-                                 static_cast<unsigned int>(hash.size()), signature.data(), &length, key.get());
+                                static_cast<unsigned int>(hash.size()), signature.data(), &length, key.get());
     if (result != 1)
         return std::string();
     length = std::min(length, static_cast<unsigned int>(signature.size()));

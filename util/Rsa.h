@@ -26,8 +26,8 @@ public:
     // Settings, filled by the program from its configuration before it constructs a signer.
     // The pass phrase of the key file; the library holds none of its own.
     static std::string s_key_;
-    static std::string s_cryptoLibrary_;  // "libcrypto.so.3"
-    static std::string s_sslLibrary_;     // "libssl.so.3"
+    static std::string s_cryptoLibrary_; // "libcrypto.so.3"
+    static std::string s_sslLibrary_; // "libssl.so.3"
 
     // Reads the key; when it cannot be read the signer holds none, and a key that OpenSSL refused
     // is reported as one "code: text" line on standard output.

@@ -95,8 +95,8 @@ S replaceAll(const S& text, const S& from, const S& to)
     size_t position = out.find(from);
     while (position != S::npos) {
         out.replace(position, from.size(), to);
-        const size_t resume = rescan ? (position + 1 >= from.size() ? position + 1 - from.size() : 0)
-                                     : position + to.size();
+        const size_t resume =
+            rescan ? (position + 1 >= from.size() ? position + 1 - from.size() : 0) : position + to.size();
         position = out.find(from, resume);
     }
     return out;
@@ -276,8 +276,8 @@ std::wstring GetFileName(const std::wstring& path)
 std::vector<std::wstring> SplitFileName(const std::wstring& path)
 {
     const std::wstring name = GetFileName(path);
-    const std::wstring folder = name.size() < path.size() ? path.substr(0, path.size() - name.size() - 1)
-                                                          : std::wstring();
+    const std::wstring folder =
+        name.size() < path.size() ? path.substr(0, path.size() - name.size() - 1) : std::wstring();
     const std::wstring extension = GetExtName(name);
     const std::wstring base = name.find(L'.') == std::wstring::npos ? name : name.substr(0, name.rfind(L'.'));
     return {folder, base, extension};
@@ -322,8 +322,7 @@ std::string ToBase64(const std::string& bytes)
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         const unsigned value = (static_cast<unsigned char>(bytes[i]) << 16) |
-                               (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                               static_cast<unsigned char>(bytes[i + 2]);
+            (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
         out += kBase64Alphabet[(value >> 18) & 0x3F];
         out += kBase64Alphabet[(value >> 12) & 0x3F];
         out += kBase64Alphabet[(value >> 6) & 0x3F];

@@ -1,8 +1,8 @@
 // Conversions between wide strings, UTF-8 and the ANSI code page (always GBK here).
-#include "util/StringOp.h"
-
 #include <cerrno>
 #include <iconv.h>
+
+#include "util/StringOp.h"
 
 namespace Util::Text::StringOp {
 namespace {

@@ -28,10 +28,8 @@ void* ThreadProc(void* object)
     return nullptr; // the exit code is 0 whatever run returned
 }
 
-Thread::Thread(const Thread& other)
-    : handle_(other.handle_), id_(other.id_), state_(other.state_.load())
-{
-}
+Thread::Thread(const Thread& other) : handle_(other.handle_), id_(other.id_), state_(other.state_.load())
+{}
 
 Thread& Thread::operator=(const Thread& other)
 {

@@ -205,20 +205,19 @@ void CKestrineDlg::ResetNavButton()
     }
 }
 
-void CKestrineDlg::accept() {}
+void CKestrineDlg::accept()
+{}
 
-void CKestrineDlg::reject() {}
+void CKestrineDlg::reject()
+{}
 
 void CKestrineDlg::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-        event->accept();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_Escape: event->accept(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 

@@ -23,8 +23,7 @@ const std::vector<PageRow>& PageTable()
          &make<BasePage>},
         {ControlId::NavCallRecord, L"通话记录", L"/callRecord.bmp", L"/callRecord2.bmp", Ui::Rect(250, 22, 375, 110),
          &make<BasePage>},
-        {ControlId::NavMusic, L"特色铃声", L"/music.bmp", L"/music2.bmp", Ui::Rect(375, 22, 500, 110),
-         &make<BasePage>},
+        {ControlId::NavMusic, L"特色铃声", L"/music.bmp", L"/music2.bmp", Ui::Rect(375, 22, 500, 110), &make<BasePage>},
         {ControlId::NavPicture, L"背景图片", nullptr, nullptr, {}, &make<BasePage>},
     };
     return table;

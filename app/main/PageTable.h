@@ -12,7 +12,7 @@ class BasePage;
 struct PageRow {
     int command;
     const wchar_t* footerPath;
-    const wchar_t* normalImage;      // null when the page has no navigation button
+    const wchar_t* normalImage; // null when the page has no navigation button
     const wchar_t* highlightedImage;
     QRect button;
     std::unique_ptr<BasePage> (*make)(); // null for the home page, which the shell makes

@@ -51,7 +51,8 @@ QCheckBox* makeCheckBox(const QRect& place, int id, QWidget* parent)
     auto* box = new QCheckBox(QStringLiteral("全选"), parent);
     box->setGeometry(place);
     // The box is only 40 pixels wide: a tight gap keeps the caption whole.
-    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; } QCheckBox::indicator { width: 12px; height: 12px; }"));
+    box->setStyleSheet(
+        QStringLiteral("QCheckBox { spacing: 2px; } QCheckBox::indicator { width: 12px; height: 12px; }"));
     Ui::SetControlId(box, id);
     return box;
 }
@@ -91,15 +92,15 @@ bool BasePage::Create(const std::wstring& text, bool visible, const QRect& rect,
     phonePicture = makePicture(Ui::Rect(10, 10, 472, 79), ControlId::PagePicture, L"/phone.bmp", this);
     toPcButton = makeSyncButton(QStringLiteral("同步到电脑"), Ui::Rect(472, 10, 534, 79), ControlId::ToPcButton,
                                 L"/sync.bmp", this);
-    extraButton = makeSyncButton(QString(), Ui::Rect(482, 179, 542, 229), ControlId::ExtraButton, L"/database.bmp",
-                                 this);
+    extraButton =
+        makeSyncButton(QString(), Ui::Rect(482, 179, 542, 229), ControlId::ExtraButton, L"/database.bmp", this);
     const QFont font = Ui::MakeFont(12);
     allRecordingsLabel = new CStaticX(Qt::black);
     allRecordingsLabel->Create(L"所有录音", true, Ui::Rect(492, 229, 542, 249), this, ControlId::None);
     allRecordingsLabel->setFont(font);
     allRecordingsLabel->hide();
-    toPhoneButton = makeSyncButton(QStringLiteral("同步到电话"), Ui::Rect(487, 430, 549, 499),
-                                   ControlId::ToPhoneButton, L"/sync2.bmp", this);
+    toPhoneButton = makeSyncButton(QStringLiteral("同步到电话"), Ui::Rect(487, 430, 549, 499), ControlId::ToPhoneButton,
+                                   L"/sync2.bmp", this);
     pcList = new DataList;
     pcList->Create(DataList::View::Icon, Ui::Rect(550, 10, 1012, 410), this, ControlId::PcList);
     pcSelectAll = makeCheckBox(Ui::Rect(555, 410, 595, 425), ControlId::PcSelectAll, this);
@@ -112,9 +113,9 @@ bool BasePage::Create(const std::wstring& text, bool visible, const QRect& rect,
     statusLabel = new CStaticX(Qt::black);
     statusLabel->Create(L"正在获取", true, Ui::Rect(400, 35, 470, 57), this, ControlId::None);
 
-    for (QWidget* control : std::initializer_list<QWidget*>{pcSelectAll, pcInvertLink, phoneDeleteButton,
-                                                             phoneSelectAll, phoneInvertLink, pcDeleteButton,
-                                                             statusLabel})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{pcSelectAll, pcInvertLink, phoneDeleteButton, phoneSelectAll, phoneInvertLink,
+                                         pcDeleteButton, statusLabel})
         control->setFont(font);
     for (CButtonST* button : {toPcButton, extraButton, toPhoneButton})
         connect(button, &CButtonST::clicked, this, [this, button] { OnCommand(Ui::GetControlId(button)); });

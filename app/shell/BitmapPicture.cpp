@@ -4,7 +4,8 @@
 
 #include "app/shell/UiSupport.h"
 
-CBitmapPicture::CBitmapPicture(QWidget* parent) : QWidget(parent) {}
+CBitmapPicture::CBitmapPicture(QWidget* parent) : QWidget(parent)
+{}
 
 bool CBitmapPicture::Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id)
 {

@@ -60,7 +60,8 @@ bool DataList::Create(View initialView, const QRect& rect, QWidget* parent, int 
     reportView->verticalHeader()->setDefaultSectionSize(22);
     reportView->setIconSize(kSmallImage);
     reportView->setWordWrap(false);
-    for (QAbstractItemView* v : {static_cast<QAbstractItemView*>(iconView), static_cast<QAbstractItemView*>(reportView)}) {
+    for (QAbstractItemView* v :
+         {static_cast<QAbstractItemView*>(iconView), static_cast<QAbstractItemView*>(reportView)}) {
         v->setModel(model);
         v->setSelectionMode(QAbstractItemView::SingleSelection);
         v->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -15,8 +15,8 @@
 #include "app/shell/TaskThread.h"
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
-#include "protocol/Requests.h"
 #include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
 #include "util/StringOp.h"
 
 std::atomic<int> g_cardCount{0};
@@ -77,7 +77,8 @@ bool HomePage::Create(const std::wstring& text, bool visible, const QRect& rect,
     makeLabel(L"剩余空间：", Ui::Rect(375, 145, 460, 165), none, labelFont, this);
     makeLabel(L"可录音时长：", Ui::Rect(375, 170, 460, 190), none, labelFont, this);
     serialLabel = makeLabel(kNotYetRead, Ui::Rect(460, 70, 610, 90), ControlId::SerialLabel, labelFont, this);
-    softVersionLabel = makeLabel(kNotYetRead, Ui::Rect(460, 95, 610, 115), ControlId::SoftVersionLabel, labelFont, this);
+    softVersionLabel =
+        makeLabel(kNotYetRead, Ui::Rect(460, 95, 610, 115), ControlId::SoftVersionLabel, labelFont, this);
     totalSpaceLabel = makeLabel(kNotYetRead, Ui::Rect(460, 120, 610, 140), ControlId::TotalSpaceLabel, labelFont, this);
     freeSpaceLabel = makeLabel(kNotYetRead, Ui::Rect(460, 145, 610, 165), ControlId::FreeSpaceLabel, labelFont, this);
     recordTimeLabel = makeLabel(kNotYetRead, Ui::Rect(460, 170, 860, 190), ControlId::FreeSpaceLabel, labelFont, this);
@@ -91,7 +92,8 @@ bool HomePage::Create(const std::wstring& text, bool visible, const QRect& rect,
         makeLabel(kNotYetRead, Ui::Rect(720, 120, 870, 140), ControlId::RecordingCountLabel, labelFont, this);
     ringCountLabel = makeLabel(kNotYetRead, Ui::Rect(720, 145, 870, 165), ControlId::RingCountLabel, labelFont, this);
     makeLabel(L"软件版本：", Ui::Rect(250, 260, 320, 280), none, labelFont, this);
-    versionLabel = makeLabel(AppInfo::kVersionText, Ui::Rect(320, 260, 720, 280), ControlId::VersionLabel, labelFont, this);
+    versionLabel =
+        makeLabel(AppInfo::kVersionText, Ui::Rect(320, 260, 720, 280), ControlId::VersionLabel, labelFont, this);
     makeLabel(L"本软件用于管理桌面电话中的通讯录、通话记录、录音和铃声。\r\n"
               L"Kestrine 项目版权所有，保留所有权利。",
               Ui::Rect(270, 285, 750, 335), none, labelFont, this);
@@ -164,8 +166,7 @@ bool HomePage::OnCommand(int command)
         module = CallRecordFolder;
         edit = callRecordFolderEdit;
         break;
-    default:
-        return false;
+    default: return false;
     }
     const std::wstring folder = SelectFolder(this, L"");
     if (folder.empty())

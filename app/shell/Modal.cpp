@@ -64,10 +64,10 @@ void NextAnswer(int result)
             dialog.done(result);
             return;
         }
-        const QMessageBox::StandardButton wanted = result == DialogResult::Ok    ? QMessageBox::Ok
-                                                   : result == DialogResult::Yes ? QMessageBox::Yes
-                                                   : result == DialogResult::No  ? QMessageBox::No
-                                                                                 : QMessageBox::Cancel;
+        const QMessageBox::StandardButton wanted = result == DialogResult::Ok ? QMessageBox::Ok
+            : result == DialogResult::Yes                                     ? QMessageBox::Yes
+            : result == DialogResult::No                                      ? QMessageBox::No
+                                                                              : QMessageBox::Cancel;
         if (QAbstractButton* button = box->button(wanted))
             button->click();
         else

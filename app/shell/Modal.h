@@ -20,8 +20,8 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Information, Warning, Question, Error };
 
 // A message box captioned `caption`; returns DialogResult::Ok, Cancel, Yes or No.
-int MessageBox(QWidget* parent, const std::wstring& text, const std::wstring& caption,
-               Buttons buttons = Buttons::Ok, Icon icon = Icon::None);
+int MessageBox(QWidget* parent, const std::wstring& text, const std::wstring& caption, Buttons buttons = Buttons::Ok,
+               Icon icon = Icon::None);
 
 } // namespace Modal
 

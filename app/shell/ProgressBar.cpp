@@ -61,8 +61,8 @@ bool ProgressBar::Create(const std::wstring& text, bool visible, const QRect& re
     Ui::SetWhiteBackground(this);
 
     const QFont smallFont = Ui::MakeFont(12);
-    totalLabel = makeLabel(QStringLiteral("共 0"), Ui::Rect(100, 10, 190, 25), Qt::AlignRight | Qt::AlignTop,
-                           smallFont, ControlId::ProgressTotal, this);
+    totalLabel = makeLabel(QStringLiteral("共 0"), Ui::Rect(100, 10, 190, 25), Qt::AlignRight | Qt::AlignTop, smallFont,
+                           ControlId::ProgressTotal, this);
     progress = new QProgressBar(this);
     progress->setGeometry(Ui::Rect(205, 9, 805, 24));
     progress->setRange(0, 100);

@@ -15,7 +15,7 @@ bool isPrivateFolder(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
-           (info.st_mode & 0777) == 0700;
+        (info.st_mode & 0777) == 0700;
 }
 
 } // namespace

@@ -10,7 +10,8 @@ namespace {
 constexpr int kDefaultFontHeight = 14;
 } // namespace
 
-CStaticX::CStaticX(QColor colour, QWidget* parent) : QWidget(parent), textColor(colour) {}
+CStaticX::CStaticX(QColor colour, QWidget* parent) : QWidget(parent), textColor(colour)
+{}
 
 bool CStaticX::Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id)
 {

@@ -9,7 +9,8 @@
 #include "app/shell/StaticX.h"
 #include "app/shell/UiSupport.h"
 
-Title::Title(QWidget* parent) : CBitmapPicture(parent) {}
+Title::Title(QWidget* parent) : CBitmapPicture(parent)
+{}
 
 bool Title::Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id)
 {
@@ -39,14 +40,9 @@ bool Title::Create(const std::wstring& text, bool visible, const QRect& rect, QW
 bool Title::OnCommand(int command)
 {
     switch (command) {
-    case ControlId::TitleMinimise:
-        window()->showMinimized();
-        return true;
-    case ControlId::TitleClose:
-        QCoreApplication::exit(0);
-        return true;
-    default:
-        return false;
+    case ControlId::TitleMinimise: window()->showMinimized(); return true;
+    case ControlId::TitleClose: QCoreApplication::exit(0); return true;
+    default: return false;
     }
 }
 

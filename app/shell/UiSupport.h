@@ -18,8 +18,14 @@ inline QRect Rect(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
-inline QString ToQt(const std::wstring& text) { return QString::fromStdWString(text); }
-inline std::wstring FromQt(const QString& text) { return text.toStdWString(); }
+inline QString ToQt(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+inline std::wstring FromQt(const QString& text)
+{
+    return text.toStdWString();
+}
 
 // Gives a control its id, by which its owner, pages and tests find it again.
 void SetControlId(QWidget* control, int id);

@@ -1,9 +1,9 @@
+#include "json/Elements.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "json/Elements.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ TEST(JsonObject, NonConstLookupOfMissingMemberInsertsNull)
 
 TEST(JsonUnknownElement, CastToAnotherTypeThrowsBadCast)
 {
-    const std::vector<json::UnknownElement> values{json::Object(), json::Array(),   json::Number(3),
+    const std::vector<json::UnknownElement> values{json::Object(),    json::Array(),       json::Number(3),
                                                    json::String("x"), json::Boolean(true), json::Null()};
     for (std::size_t held = 0; held < values.size(); ++held) {
         const json::UnknownElement& value = values[held];

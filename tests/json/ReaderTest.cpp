@@ -1,13 +1,14 @@
+#include "json/Reader.h"
+
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "json/Reader.h"
 #include "json/Writer.h"
 
 namespace {
@@ -140,9 +141,9 @@ TEST(JsonReader, HugeAndTinyNumbers)
     EXPECT_EQ(ParseNumber("0." + zeros + "1e100010"), 1e9);
 
     // Too large for a double: an error.
-    for (const std::string& text : {std::string("1e400"), std::string("-1e400"), std::string("1.8e308"),
-                                    std::string("9.99e308"), "1" + zeros, "[1" + zeros + "]",
-                                    std::string("1e99999999999999999999")}) {
+    for (const std::string& text :
+         {std::string("1e400"), std::string("-1e400"), std::string("1.8e308"), std::string("9.99e308"), "1" + zeros,
+          "[1" + zeros + "]", std::string("1e99999999999999999999")}) {
         json::UnknownElement element = json::String("kept");
         EXPECT_THROW(json::Reader::Read(element, text), json::Exception) << text.substr(0, 20);
         EXPECT_EQ(element, json::UnknownElement(json::String("kept")));
@@ -175,11 +176,33 @@ TEST(JsonReader, NestingUpToTheLimitIsRead)
 
 TEST(JsonReader, UnparseableTextThrowsAndLeavesTargetUnchanged)
 {
-    const std::vector<std::string> texts{
-        "",           "   ",         "{",           "}",           "{\"a\" : }",  "{\"a\" 1}",    "{a : 1}",
-        "[1,]",       "{\"a\":1,}",  "{} {}",       "[] x",        "nul",         "'x'",          "\"open",
-        "NaN",        "Infinity",    "-",           "01",          "1.",          ".5",           "1e",
-        "/* c */ {}", "\"a\tb\"",    "\"\\x\"",     "\"\\ud800\"", std::string("{}\0{}", 5), std::string("[\0]", 3)};
+    const std::vector<std::string> texts{"",
+                                         "   ",
+                                         "{",
+                                         "}",
+                                         "{\"a\" : }",
+                                         "{\"a\" 1}",
+                                         "{a : 1}",
+                                         "[1,]",
+                                         "{\"a\":1,}",
+                                         "{} {}",
+                                         "[] x",
+                                         "nul",
+                                         "'x'",
+                                         "\"open",
+                                         "NaN",
+                                         "Infinity",
+                                         "-",
+                                         "01",
+                                         "1.",
+                                         ".5",
+                                         "1e",
+                                         "/* c */ {}",
+                                         "\"a\tb\"",
+                                         "\"\\x\"",
+                                         "\"\\ud800\"",
+                                         std::string("{}\0{}", 5),
+                                         std::string("[\0]", 3)};
     for (const std::string& text : texts) {
         json::Object object;
         object["kept"] = json::Boolean(true);

@@ -1,3 +1,5 @@
+#include "json/Writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -6,8 +8,6 @@
 #include <limits>
 #include <sstream>
 #include <string>
-
-#include "json/Writer.h"
 
 namespace {
 
@@ -27,12 +27,13 @@ TEST(JsonWriter, GetCountRequestText)
     request["id"] = json::Number(0);
     request["type"] = json::String("50");
 
-    EXPECT_EQ(Text(request), "{\n"
-                             "\t\"method\" : \"getcount\",\n"
-                             "\t\"session\" : 500001,\n"
-                             "\t\"id\" : 0,\n"
-                             "\t\"type\" : \"50\"\n"
-                             "}");
+    EXPECT_EQ(Text(request),
+              "{\n"
+              "\t\"method\" : \"getcount\",\n"
+              "\t\"session\" : 500001,\n"
+              "\t\"id\" : 0,\n"
+              "\t\"type\" : \"50\"\n"
+              "}");
 }
 
 TEST(JsonWriter, QueryRequestTextWithNestedObject)
@@ -48,17 +49,18 @@ TEST(JsonWriter, QueryRequestTextWithNestedObject)
     request["id"] = json::Number(0);
     request["data"] = data;
 
-    EXPECT_EQ(Text(request), "{\n"
-                             "\t\"method\" : \"query.children\",\n"
-                             "\t\"type\" : \"40\",\n"
-                             "\t\"session\" : 500002,\n"
-                             "\t\"id\" : 0,\n"
-                             "\t\"data\" : {\n"
-                             "\t\t\"begin\" : 0,\n"
-                             "\t\t\"count\" : 30,\n"
-                             "\t\t\"calltype\" : 0\n"
-                             "\t}\n"
-                             "}");
+    EXPECT_EQ(Text(request),
+              "{\n"
+              "\t\"method\" : \"query.children\",\n"
+              "\t\"type\" : \"40\",\n"
+              "\t\"session\" : 500002,\n"
+              "\t\"id\" : 0,\n"
+              "\t\"data\" : {\n"
+              "\t\t\"begin\" : 0,\n"
+              "\t\t\"count\" : 30,\n"
+              "\t\t\"calltype\" : 0\n"
+              "\t}\n"
+              "}");
 }
 
 TEST(JsonWriter, EmptyContainersAndArraysOfObjects)
@@ -80,16 +82,17 @@ TEST(JsonWriter, EmptyContainersAndArraysOfObjects)
     json::Array index;
     index.push_back(record);
     index.push_back(json::Array(std::vector<json::UnknownElement>{json::Boolean(false)}));
-    EXPECT_EQ(Text(index), "[\n"
-                           "\t{\n"
-                           "\t\t\"name\" : \"A\",\n"
-                           "\t\t\"IsRc\" : true,\n"
-                           "\t\t\"rcPath\" : null\n"
-                           "\t},\n"
-                           "\t[\n"
-                           "\t\tfalse\n"
-                           "\t]\n"
-                           "]");
+    EXPECT_EQ(Text(index),
+              "[\n"
+              "\t{\n"
+              "\t\t\"name\" : \"A\",\n"
+              "\t\t\"IsRc\" : true,\n"
+              "\t\t\"rcPath\" : null\n"
+              "\t},\n"
+              "\t[\n"
+              "\t\tfalse\n"
+              "\t]\n"
+              "]");
 }
 
 TEST(JsonWriter, TopLevelScalars)
@@ -101,9 +104,23 @@ TEST(JsonWriter, TopLevelScalars)
 
 TEST(JsonWriter, NumbersPrintAsAStreamAtPrecisionTwenty)
 {
-    const double values[] = {0.0,    -0.0,    1.0,     500001.0, -1.5,   0.1,     1.0 / 3.0,
-                             1e15,   1e20,    1e21,    123456789012345678901.0,    1e-7,    2.5e-5,
-                             DBL_MAX, DBL_MIN, std::numeric_limits<double>::denorm_min(), 4294967296.0};
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             500001.0,
+                             -1.5,
+                             0.1,
+                             1.0 / 3.0,
+                             1e15,
+                             1e20,
+                             1e21,
+                             123456789012345678901.0,
+                             1e-7,
+                             2.5e-5,
+                             DBL_MAX,
+                             DBL_MIN,
+                             std::numeric_limits<double>::denorm_min(),
+                             4294967296.0};
     for (const double value : values) {
         std::ostringstream stream;
         stream << std::setprecision(20) << value;
@@ -133,27 +150,29 @@ TEST(JsonWriter, EscapesInStringsAndNames)
     json::Object object;
     object["text"] = json::String("q\"b\\s\b f\f n\n r\r t\t/ \x01\x1f\x7f end");
     object["a\"b\\c\n"] = json::Number(1);
-    EXPECT_EQ(Text(object), "{\n"
-                            "\t\"text\" : \"q\\\"b\\\\s\\b f\\f n\\n r\\r t\\t/ \\u0001\\u001f\x7f end\",\n"
-                            "\t\"a\\\"b\\\\c\\n\" : 1\n"
-                            "}");
+    EXPECT_EQ(Text(object),
+              "{\n"
+              "\t\"text\" : \"q\\\"b\\\\s\\b f\\f n\\n r\\r t\\t/ \\u0001\\u001f\x7f end\",\n"
+              "\t\"a\\\"b\\\\c\\n\" : 1\n"
+              "}");
 }
 
 TEST(JsonWriter, RawBytesPassUnchanged)
 {
     json::Object object;
-    object["gbk"] = json::String("\xD5\xC5");      // 张 in code page 936
+    object["gbk"] = json::String("\xD5\xC5"); // 张 in code page 936
     object["trail"] = json::String("\xD5\x5C\xD5\xC5"); // 誠张: the first trail byte is a backslash
-    object["utf8"] = json::String("\xE5\xBC\xA0");   // 张 in UTF-8
+    object["utf8"] = json::String("\xE5\xBC\xA0"); // 张 in UTF-8
     object["invalid"] = json::String("\xFF\xFE\x80");
     object["\xD5\xC5"] = json::Boolean(false);
-    EXPECT_EQ(Text(object), "{\n"
-                            "\t\"gbk\" : \"\xD5\xC5\",\n"
-                            "\t\"trail\" : \"\xD5\\\\\xD5\xC5\",\n"
-                            "\t\"utf8\" : \"\xE5\xBC\xA0\",\n"
-                            "\t\"invalid\" : \"\xFF\xFE\x80\",\n"
-                            "\t\"\xD5\xC5\" : false\n"
-                            "}");
+    EXPECT_EQ(Text(object),
+              "{\n"
+              "\t\"gbk\" : \"\xD5\xC5\",\n"
+              "\t\"trail\" : \"\xD5\\\\\xD5\xC5\",\n"
+              "\t\"utf8\" : \"\xE5\xBC\xA0\",\n"
+              "\t\"invalid\" : \"\xFF\xFE\x80\",\n"
+              "\t\"\xD5\xC5\" : false\n"
+              "}");
 }
 
 } // namespace

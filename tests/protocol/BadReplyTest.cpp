@@ -95,8 +95,8 @@ const BadReply Cases[] = {
          return std::vector<std::string>{Frame(reply.substr(0, 1946) + "\"}") + std::string(5000, 'y')};
      },
      Outcome::Parsed},
-    {"announces more, then silence", [](long long s) { return std::vector<std::string>{Frame(WithSession(s, ""), true)}; },
-     Outcome::Parsed},
+    {"announces more, then silence",
+     [](long long s) { return std::vector<std::string>{Frame(WithSession(s, ""), true)}; }, Outcome::Parsed},
 };
 
 } // namespace
@@ -118,13 +118,12 @@ TEST_P(BadReplyExchange, EndsWithTheParsedReplyOrTheErrorObject)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Telephone, BadReplyExchange, ::testing::ValuesIn(Cases),
-                         [](const auto& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Telephone, BadReplyExchange, ::testing::ValuesIn(Cases), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
 
 TEST_F(Exchange, RandomRecordsNeverBreakTheExchange)
 {

@@ -45,7 +45,7 @@ protected:
     static bool IsErrorObject(const json::Object& reply)
     {
         return reply.Size() == 1 && reply.Begin()->name == "error" && reply.Begin()->element.Is<json::String>() &&
-               reply.Begin()->element.As<json::String>().Value().empty();
+            reply.Begin()->element.As<json::String>().Value().empty();
     }
 
     TestSupport::TempEnvironment env;

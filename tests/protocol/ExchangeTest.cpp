@@ -176,7 +176,7 @@ TEST_F(Exchange, RecordingFileComesBackAsRawBytes)
         recording += static_cast<char>(i * 7);
     PhoneScript script(phone, [&](const std::string& request) {
         return SessionOf(request) >= 0 && request.find("\"id\" : 1") != std::string::npos ? Frames(recording)
-                                                                                         : std::vector<std::string>{};
+                                                                                          : std::vector<std::string>{};
     });
 
     Data::QuerySound sound(Data::QuerySound::SoundFile);

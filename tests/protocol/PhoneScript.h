@@ -52,8 +52,7 @@ class PhoneScript {
 public:
     using Reply = std::function<std::vector<std::string>(const std::string& request)>;
 
-    PhoneScript(TestSupport::ScriptedPeer& phone, Reply reply)
-        : state(std::make_shared<State>())
+    PhoneScript(TestSupport::ScriptedPeer& phone, Reply reply) : state(std::make_shared<State>())
     {
         state->reply = std::move(reply);
         phone.SetResponder([state = state](const std::string& frame) { return state->Answer(frame); });

@@ -49,8 +49,8 @@ InnerContactInfo SampleEntry()
 bool SameEntry(const InnerContactInfo& a, const InnerContactInfo& b)
 {
     return a.name == b.name && a.mobilestelephone == b.mobilestelephone && a.mobilestelephone2 == b.mobilestelephone2 &&
-           a.workstelephone == b.workstelephone && a.workstelephone2 == b.workstelephone2 && a.duty == b.duty &&
-           a.department1 == b.department1 && a.department2 == b.department2 && a.department3 == b.department3;
+        a.workstelephone == b.workstelephone && a.workstelephone2 == b.workstelephone2 && a.duty == b.duty &&
+        a.department1 == b.department1 && a.department2 == b.department2 && a.department3 == b.department3;
 }
 
 } // namespace
@@ -139,8 +139,9 @@ TEST(InnerContactInfo, RoundTripWithDutyLast)
     std::vector<std::string> keys;
     for (const auto& member : written)
         keys.push_back(member.name);
-    EXPECT_EQ(keys, (std::vector<std::string>{"name", "mobilestelephone", "mobilestelephone2", "workstelephone",
-                                              "workstelephone2", "department1", "department2", "department3", "duty"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"name", "mobilestelephone", "mobilestelephone2", "workstelephone",
+                                        "workstelephone2", "department1", "department2", "department3", "duty"}));
     EXPECT_EQ(written["name"].As<json::String>().Value(), "\xE5\xBC\xA0");
     EXPECT_TRUE(SameEntry(InnerContactInfo::FromJson(written), entry));
 
@@ -159,8 +160,7 @@ TEST(InnerContactInfo, ReadFailuresNameTheKey)
     json::Object written = SampleEntry().ToJson();
     json::Object noDepartment = written;
     noDepartment.Erase(noDepartment.Find("department3"));
-    EXPECT_EQ(FailureOf([&] { InnerContactInfo::FromJson(noDepartment); }),
-              "Object member not found: department3");
+    EXPECT_EQ(FailureOf([&] { InnerContactInfo::FromJson(noDepartment); }), "Object member not found: department3");
     written["duty"] = json::Number(1);
     EXPECT_EQ(FailureOf([&] { InnerContactInfo::FromJson(written); }), "Bad cast");
 }

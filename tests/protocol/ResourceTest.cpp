@@ -1,8 +1,8 @@
+#include "protocol/Resource.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
-
-#include "protocol/Resource.h"
 
 using Data::Resource;
 

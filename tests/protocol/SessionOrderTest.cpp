@@ -9,25 +9,27 @@ TEST(SessionOrder, FirstRequestsOfTheProcessAndTheirTexts)
 {
     const Data::GetCount count(Data::ResourceType::ContactCards);
     EXPECT_EQ(count.session, 500001);
-    EXPECT_EQ(TextOf(count), "{\n"
-                             "\t\"method\" : \"getcount\",\n"
-                             "\t\"session\" : 500001,\n"
-                             "\t\"id\" : 0,\n"
-                             "\t\"type\" : \"50\"\n"
-                             "}");
+    EXPECT_EQ(TextOf(count),
+              "{\n"
+              "\t\"method\" : \"getcount\",\n"
+              "\t\"session\" : 500001,\n"
+              "\t\"id\" : 0,\n"
+              "\t\"type\" : \"50\"\n"
+              "}");
 
     const Data::Query query(Data::ResourceType::DeviceInfo, 0, 30);
-    EXPECT_EQ(TextOf(query), "{\n"
-                             "\t\"method\" : \"query.children\",\n"
-                             "\t\"type\" : \"40\",\n"
-                             "\t\"session\" : 500002,\n"
-                             "\t\"id\" : 0,\n"
-                             "\t\"data\" : {\n"
-                             "\t\t\"begin\" : 0,\n"
-                             "\t\t\"count\" : 30,\n"
-                             "\t\t\"calltype\" : 0\n"
-                             "\t}\n"
-                             "}");
+    EXPECT_EQ(TextOf(query),
+              "{\n"
+              "\t\"method\" : \"query.children\",\n"
+              "\t\"type\" : \"40\",\n"
+              "\t\"session\" : 500002,\n"
+              "\t\"id\" : 0,\n"
+              "\t\"data\" : {\n"
+              "\t\t\"begin\" : 0,\n"
+              "\t\t\"count\" : 30,\n"
+              "\t\t\"calltype\" : 0\n"
+              "\t}\n"
+              "}");
 
     const Data::Query copy = query;
     EXPECT_EQ(copy.session, 500002);

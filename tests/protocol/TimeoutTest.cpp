@@ -1,9 +1,10 @@
+#include "protocol/Timeout.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
-#include "protocol/Timeout.h"
 #include "tests/support/Wait.h"
 
 using namespace std::chrono_literals;
@@ -13,11 +14,7 @@ namespace {
 
 // Owns a started Timeout thread and ends it through stop(), which also deletes it.
 struct RunningTimeout {
-    explicit RunningTimeout(int limit)
-        : timeout(new Timeout(limit))
-    {
-        timeout->start();
-    }
+    explicit RunningTimeout(int limit) : timeout(new Timeout(limit)) { timeout->start(); }
     ~RunningTimeout() { timeout->stop(); }
     Timeout* operator->() const { return timeout; }
     Timeout* timeout;

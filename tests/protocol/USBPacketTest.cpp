@@ -1,10 +1,11 @@
+#include "protocol/USBPacket.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "protocol/Crc32.h"
-#include "protocol/USBPacket.h"
 
 using Data::USBPacket;
 
@@ -51,7 +52,7 @@ TEST(USBPacketSerialize, SizesAndTheBlankAfterWholeBulkPackets)
         std::size_t frame;
         bool blank;
     };
-    const Case cases[] = {{0, 15, false},   {48, 63, false},  {49, 65, true},    {50, 65, false},
+    const Case cases[] = {{0, 15, false},   {48, 63, false},     {49, 65, true},     {50, 65, false},
                           {113, 129, true}, {1947, 1962, false}, {1948, 1963, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.payload);
@@ -62,8 +63,8 @@ TEST(USBPacketSerialize, SizesAndTheBlankAfterWholeBulkPackets)
         std::snprintf(digits, sizeof digits, "%04zu", c.payload);
         EXPECT_EQ(frame.substr(1, 4), digits);
         // The CRC covers head and payload and stands right after them.
-        const auto crc = Data::Crc32(static_cast<int>(11 + c.payload),
-                                     reinterpret_cast<const unsigned char*>(frame.data()));
+        const auto crc =
+            Data::Crc32(static_cast<int>(11 + c.payload), reinterpret_cast<const unsigned char*>(frame.data()));
         const auto expected = Data::Crc32Bytes(crc);
         EXPECT_EQ(frame.substr(11 + c.payload, 4), std::string(expected.begin(), expected.end()));
     }

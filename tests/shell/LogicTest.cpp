@@ -22,15 +22,10 @@ std::string ReadTable()
 
 json::Object SampleDeviceInfo()
 {
-    return json::Object{{"serialnum", json::String("SN-001")},
-                        {"softversion", json::String("V1.2")},
-                        {"freespace", json::Number(12.9)},
-                        {"totalspace", json::Number(2048)},
-                        {"cardnum", json::Number(17)},
-                        {"callnum", json::Number(5)},
-                        {"ringnum", json::Number(3)},
-                        {"record_duration", json::Number(3)},
-                        {"recordnum", json::Number(8)}};
+    return json::Object{
+        {"serialnum", json::String("SN-001")}, {"softversion", json::String("V1.2")}, {"freespace", json::Number(12.9)},
+        {"totalspace", json::Number(2048)},    {"cardnum", json::Number(17)},         {"callnum", json::Number(5)},
+        {"ringnum", json::Number(3)},          {"record_duration", json::Number(3)},  {"recordnum", json::Number(8)}};
 }
 
 } // namespace
@@ -62,7 +57,10 @@ TEST(InitialsTest, ConvertsHanziCapitalsAndKeepsTheRest)
         {"\xD5\xC5\xC8\xFD", {table[3514], table[2348]}},
         {"ABc1", "abc1"},
         // Full-width parenthesis: index -1215, outside the table, copied as it is.
-        {"a\xA3\xA8" "b", "a\xA3\xA8" "b"},
+        {"a\xA3\xA8"
+         "b",
+         "a\xA3\xA8"
+         "b"},
         // Past the end of a short table is copied too; the same for a lone lead byte at the end.
         {"\xF7\xFE", "\xF7\xFE"},
         {"X\xD5", "x\xD5"},

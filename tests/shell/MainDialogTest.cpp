@@ -16,12 +16,12 @@
 #include <optional>
 #include <string>
 
+#include "app/main/KestrineDlg.h"
+#include "app/main/MainDialogIds.h"
 #include "app/shell/BasePage.h"
 #include "app/shell/ButtonST.h"
-#include "app/main/MainDialogIds.h"
 #include "app/shell/Footer.h"
 #include "app/shell/HomePage.h"
-#include "app/main/KestrineDlg.h"
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
@@ -169,9 +169,12 @@ TEST_F(MainDialogTest, PageSwitchingMovesTheStripTheFooterAndTheButtonImages)
         std::wstring path;
         bool strip;
     } steps[] = {
-        {ControlId::NavContact, L"通讯录", true},      {ControlId::NavCallRecord, L"通话记录", true},
-        {ControlId::NavInnerContact, L"集团名片", true}, {ControlId::NavHome, L"首页", false},
-        {ControlId::NavMusic, L"特色铃声", true},      {ControlId::NavPicture, L"背景图片", true},
+        {ControlId::NavContact, L"通讯录", true},
+        {ControlId::NavCallRecord, L"通话记录", true},
+        {ControlId::NavInnerContact, L"集团名片", true},
+        {ControlId::NavHome, L"首页", false},
+        {ControlId::NavMusic, L"特色铃声", true},
+        {ControlId::NavPicture, L"背景图片", true},
         {ControlId::NavHome, L"首页", false},
     };
     for (const auto& step : steps) {

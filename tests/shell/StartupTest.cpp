@@ -97,10 +97,16 @@ TEST(SettingsTest, FirstStartCreatesTheThreeFoldersAndTheFile)
     for (const char* name : {"集团名片", "通讯录", "通话记录"})
         EXPECT_TRUE(fs::is_directory(quorrel / name)) << name;
     const std::string q = quorrel.string();
-    EXPECT_EQ(ReadFile(quorrel / "setting.dat"), "[PathSetting]\r\n"
-                                                 "InnerContact=" + q + "/集团名片\r\n"
-                                                 "Contact=" + q + "/通讯录\r\n"
-                                                 "CallRecord=" + q + "/通话记录\r\n");
+    EXPECT_EQ(ReadFile(quorrel / "setting.dat"),
+              "[PathSetting]\r\n"
+              "InnerContact=" +
+                  q +
+                  "/集团名片\r\n"
+                  "Contact=" +
+                  q +
+                  "/通讯录\r\n"
+                  "CallRecord=" +
+                  q + "/通话记录\r\n");
 }
 
 TEST(SettingsTest, ExistingFileIsReadAsItStandsAndLeftUntouched)

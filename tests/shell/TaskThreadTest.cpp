@@ -1,3 +1,5 @@
+#include "app/shell/TaskThread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,8 +9,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "app/shell/TaskThread.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/main/MainDialogIds.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/BasePage.h"
 #include "app/shell/ButtonST.h"
-#include "app/main/MainDialogIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/Modal.h"

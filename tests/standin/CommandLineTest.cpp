@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "standin/CommandLine.h"
+
+#include <gtest/gtest.h>
 
 namespace StandinTest {
 namespace {
@@ -8,7 +8,8 @@ namespace {
 using Standin::FaultKind;
 using Standin::ParseCommandLine;
 
-TEST(CommandLineTest, DataNameAndSample) {
+TEST(CommandLineTest, DataNameAndSample)
+{
     const Standin::CommandLine line = ParseCommandLine({"--data", "/tmp/x", "--name=desk", "--sample", "--seed", "9"});
     EXPECT_EQ(line.phone.dataFolder, "/tmp/x");
     EXPECT_EQ(line.phone.deviceName, "desk");
@@ -17,9 +18,10 @@ TEST(CommandLineTest, DataNameAndSample) {
     EXPECT_FALSE(ParseCommandLine({}).sample.has_value());
 }
 
-TEST(CommandLineTest, ShortcutsHitEveryRequestUnlessCounted) {
-    const Standin::CommandLine line =
-        ParseCommandLine({"--silent", "--silent=2", "--refuse", "4:满了", "--slow", "300", "--repeat", "3", "--unplug-after", "5"});
+TEST(CommandLineTest, ShortcutsHitEveryRequestUnlessCounted)
+{
+    const Standin::CommandLine line = ParseCommandLine(
+        {"--silent", "--silent=2", "--refuse", "4:满了", "--slow", "300", "--repeat", "3", "--unplug-after", "5"});
     ASSERT_EQ(line.faults.size(), 4u);
     EXPECT_EQ(line.faults[0].kind, FaultKind::Silence);
     EXPECT_LE(line.faults[0].times, 0);
@@ -32,7 +34,8 @@ TEST(CommandLineTest, ShortcutsHitEveryRequestUnlessCounted) {
     EXPECT_EQ(line.unplugAfterFrames, 5);
 }
 
-TEST(CommandLineTest, FaultValueAimsAtSomeRequests) {
+TEST(CommandLineTest, FaultValueAimsAtSomeRequests)
+{
     const Standin::Fault fault = Standin::ParseFault("refuse,method=create,type=50,skip=1,times=2,code=4,message=满");
     EXPECT_EQ(fault.kind, FaultKind::Refuse);
     EXPECT_EQ(fault.method, "create");
@@ -44,10 +47,16 @@ TEST(CommandLineTest, FaultValueAimsAtSomeRequests) {
     EXPECT_EQ(Standin::ParseFault("slow,ms=20").delayMs, 20);
 }
 
-TEST(CommandLineTest, MistakesAreRefusedWithAMessage) {
+TEST(CommandLineTest, MistakesAreRefusedWithAMessage)
+{
     for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--bogus"}, {"--data"}, {"--slow", "soon"}, {"--seed", "3"},
-                                               {"--fault", "explode"}, {"--fault", "silence,when=now"}, {"--refuse", "x"}})
+         std::vector<std::vector<std::string>>{{"--bogus"},
+                                               {"--data"},
+                                               {"--slow", "soon"},
+                                               {"--seed", "3"},
+                                               {"--fault", "explode"},
+                                               {"--fault", "silence,when=now"},
+                                               {"--refuse", "x"}})
         EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument) << arguments[0];
 }
 

@@ -1,19 +1,18 @@
 // The telephone as a device: appearing, disappearing, reconnection, and the program kestrine-phone.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "protocol/DeviceRequest.h"
 #include "protocol/ProtocolConstants.h"
@@ -32,7 +31,8 @@ namespace Type = Data::ResourceType;
 
 class DeviceTest : public PhoneFixture {};
 
-TEST_F(DeviceTest, UnplugLeavesNothingThatReadsAsPresentAndPlugComesBack) {
+TEST_F(DeviceTest, UnplugLeavesNothingThatReadsAsPresentAndPlugComesBack)
+{
     const std::string path = phone->DevicePath();
     EXPECT_TRUE(DeviceInterface::IsDevicePresent(path));
     phone->Unplug();
@@ -46,7 +46,8 @@ TEST_F(DeviceTest, UnplugLeavesNothingThatReadsAsPresentAndPlugComesBack) {
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::GroupDirectory).Transfer()), "count"), 180);
 }
 
-TEST_F(DeviceTest, ExchangesGoOnAfterAUsbReset) {
+TEST_F(DeviceTest, ExchangesGoOnAfterAUsbReset)
+{
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
     ASSERT_TRUE(UsbPort::Reset());
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
@@ -56,20 +57,23 @@ TEST_F(DeviceTest, ExchangesGoOnAfterAUsbReset) {
 }
 
 // The program's start-up: the device information, then one read that drops whatever is left.
-TEST_F(DeviceTest, NothingIsLeftForTheDrainingReadAtStartUp) {
+TEST_F(DeviceTest, NothingIsLeftForTheDrainingReadAtStartUp)
+{
     const json::Object info = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
     EXPECT_NE(info.Find("data"), info.End());
     EXPECT_EQ(Data::DeviceRequest(0).Receive(), "");
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
 }
 
-TEST_F(DeviceTest, SecondTelephoneOfTheSameNameCannotAppear) {
+TEST_F(DeviceTest, SecondTelephoneOfTheSameNameCannotAppear)
+{
     Standin::Phone other({environment.Root() / "other-data", "phone"});
     EXPECT_THROW(other.Plug(), std::runtime_error);
     EXPECT_TRUE(DeviceInterface::IsDevicePresent(phone->DevicePath()));
 }
 
-TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine) {
+TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine)
+{
     std::vector<std::string> lines;
     std::mutex mutex;
     phone->Unplug();
@@ -84,8 +88,9 @@ TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine) {
     phone->Unplug();
     phone->SetLog(nullptr);
     std::lock_guard lock(mutex);
-    const auto request = std::find_if(lines.begin(), lines.end(),
-                                      [](const std::string& line) { return line.find("query.children") != std::string::npos; });
+    const auto request = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("query.children") != std::string::npos;
+    });
     ASSERT_NE(request, lines.end());
     EXPECT_NE(request->find("type=50"), std::string::npos) << *request;
     EXPECT_NE(request->find("begin=5 count=6"), std::string::npos) << *request;
@@ -93,11 +98,15 @@ TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine) {
     EXPECT_EQ(request->find('\n'), std::string::npos);
 }
 
-std::filesystem::path ProgramPath() { return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kestrine-phone"; }
+std::filesystem::path ProgramPath()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kestrine-phone";
+}
 
 class Program {
 public:
-    explicit Program(std::vector<std::string> arguments, const std::filesystem::path& output) {
+    explicit Program(std::vector<std::string> arguments, const std::filesystem::path& output)
+    {
         arguments.insert(arguments.begin(), ProgramPath().string());
         std::vector<char*> argv;
         for (std::string& argument : arguments)
@@ -111,7 +120,8 @@ public:
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
     }
-    ~Program() {
+    ~Program()
+    {
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             Wait();
@@ -119,7 +129,8 @@ public:
     }
     bool Started() const { return pid_ > 0; }
     void Signal(int signal) const { ::kill(pid_, signal); }
-    int Wait() {
+    int Wait()
+    {
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
@@ -130,12 +141,14 @@ private:
     pid_t pid_ = -1;
 };
 
-std::string ReadText(const std::filesystem::path& path) {
+std::string ReadText(const std::filesystem::path& path)
+{
     std::ifstream in(path);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(ProgramTest, HelpDocumentsTheOptions) {
+TEST(ProgramTest, HelpDocumentsTheOptions)
+{
     TestSupport::TempEnvironment environment;
     const std::filesystem::path output = environment.Root() / "help.txt";
     Program program({"--help"}, output);
@@ -147,7 +160,8 @@ TEST(ProgramTest, HelpDocumentsTheOptions) {
         EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 
-TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm) {
+TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm)
+{
     TestSupport::TempEnvironment environment;
     const std::filesystem::path output = environment.Root() / "phone.log";
     Program program({"--sample", "--seed", "7", "--data", (environment.Root() / "data").string(), "--name", "desk"},
@@ -165,7 +179,8 @@ TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm) {
     EXPECT_NE(log.find("query.children type=40"), std::string::npos) << log;
 }
 
-TEST(ProgramTest, BadOptionIsRefused) {
+TEST(ProgramTest, BadOptionIsRefused)
+{
     TestSupport::TempEnvironment environment;
     Program program({"--no-such-option"}, environment.Root() / "out.txt");
     ASSERT_TRUE(program.Started());

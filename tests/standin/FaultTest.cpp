@@ -21,13 +21,15 @@ using Standin::Fault;
 using Standin::FaultKind;
 namespace Type = Data::ResourceType;
 
-bool IsErrorObject(const json::Object& reply) {
+bool IsErrorObject(const json::Object& reply)
+{
     return reply.Size() == 1 && reply.Find("error") != reply.End() && reply["error"].As<json::String>().Value().empty();
 }
 
 class FaultTest : public PhoneFixture {};
 
-TEST_F(FaultTest, SilenceMakesTransferReturnTheErrorObject) {
+TEST_F(FaultTest, SilenceMakesTransferReturnTheErrorObject)
+{
     phone->Inject(Fault(FaultKind::Silence).Times(2));
     Data::GetCount count(Type::ContactCards);
     EXPECT_TRUE(IsErrorObject(count.Transfer()));
@@ -36,12 +38,14 @@ TEST_F(FaultTest, SilenceMakesTransferReturnTheErrorObject) {
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
 }
 
-TEST_F(FaultTest, OneSilenceIsOvercomeByTheResend) {
+TEST_F(FaultTest, OneSilenceIsOvercomeByTheResend)
+{
     phone->Inject(Fault(FaultKind::Silence));
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
 }
 
-TEST_F(FaultTest, RefusedBatchLeavesTheOthersStored) {
+TEST_F(FaultTest, RefusedBatchLeavesTheOthersStored)
+{
     phone->Inject(Fault(FaultKind::Refuse).For("create", Type::ContactCards).Skip(1).Refusing(4, "存储已满"));
     std::vector<int> codes;
     for (int batch = 0; batch < 3; ++batch) {
@@ -61,7 +65,8 @@ TEST_F(FaultTest, RefusedBatchLeavesTheOthersStored) {
 }
 
 // The picture page reads the telephone's texts as UTF-8, the ringtone page as GBK.
-TEST_F(FaultTest, RefusalOfAPictureIsWordedInUtf8) {
+TEST_F(FaultTest, RefusalOfAPictureIsWordedInUtf8)
+{
     for (const auto& [type, utf8] : {std::pair{Type::Pictures, true}, std::pair{Type::Ringtones, false}}) {
         phone->Inject(Fault(FaultKind::Refuse).For("create", type).Refusing(4, "存储已满"));
         Data::Creator creator(type);
@@ -79,21 +84,24 @@ TEST_F(FaultTest, RefusalOfAPictureIsWordedInUtf8) {
     EXPECT_EQ(Util::Text::StringOp::FromUTF8(TextOf(destroy.Transfer(), "return_message")), L"文件不存在");
 }
 
-TEST_F(FaultTest, BrokenFrameIsAnsweredAgainOnTheResend) {
+TEST_F(FaultTest, BrokenFrameIsAnsweredAgainOnTheResend)
+{
     phone->Inject(Fault(FaultKind::BrokenFrame));
     const json::Object reply = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
     EXPECT_FALSE(IsErrorObject(reply));
     EXPECT_EQ(phone->Requests().size(), 2u);
 }
 
-TEST_F(FaultTest, BrokenJsonGivesTheErrorObject) {
+TEST_F(FaultTest, BrokenJsonGivesTheErrorObject)
+{
     phone->Inject(Fault(FaultKind::BrokenJson).For("query.children", Type::ContactCards));
     EXPECT_TRUE(IsErrorObject(Data::Query(Type::ContactCards, 0, 4).Transfer()));
     EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 0, 4).Transfer()).Size(), 5u);
 }
 
 // A slow answer of several frames still arrives whole: each pause stays below the read wait.
-TEST_F(FaultTest, SlowAnswerOfSeveralFramesArrives) {
+TEST_F(FaultTest, SlowAnswerOfSeveralFramesArrives)
+{
     phone->Inject(Fault(FaultKind::Slow).Delay(400));
     const auto start = std::chrono::steady_clock::now();
     const json::Object reply = Data::Query(Type::ContactCards, 0, 49).Transfer();
@@ -101,7 +109,8 @@ TEST_F(FaultTest, SlowAnswerOfSeveralFramesArrives) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
 }
 
-TEST_F(FaultTest, DropOutAfterFramesLeavesNoDevice) {
+TEST_F(FaultTest, DropOutAfterFramesLeavesNoDevice)
+{
     phone->UnplugAfterFrames(2);
     EXPECT_FALSE(IsErrorObject(Data::GetCount(Type::ContactCards).Transfer()));
     EXPECT_TRUE(IsErrorObject(Data::GetCount(Type::ContactCards).Transfer()));
@@ -115,7 +124,8 @@ TEST_F(FaultTest, DropOutAfterFramesLeavesNoDevice) {
     EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
 }
 
-TEST_F(FaultTest, SilencedUploadFrameIsTakenWhenSentAgainAfterAReset) {
+TEST_F(FaultTest, SilencedUploadFrameIsTakenWhenSentAgainAfterAReset)
+{
     phone->Inject(Fault(FaultKind::Silence).For("upload"));
     Data::Creator creator(Type::Pictures);
     creator.name = L"x.jpg";

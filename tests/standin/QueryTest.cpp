@@ -20,7 +20,8 @@ using Standin::CallRecord;
 
 class QueryTest : public PhoneFixture {};
 
-TEST_F(QueryTest, DeviceInformationHoldsEveryKeyTheHomePageReads) {
+TEST_F(QueryTest, DeviceInformationHoldsEveryKeyTheHomePageReads)
+{
     Data::Query query(Type::DeviceInfo, 0, 30);
     const json::Object reply = query.Transfer();
     ASSERT_EQ(reply.Find("error"), reply.End());
@@ -39,7 +40,8 @@ TEST_F(QueryTest, DeviceInformationHoldsEveryKeyTheHomePageReads) {
     EXPECT_EQ(NumberOf(data, "recordnum"), phone->Store().RecordingNames().size());
 }
 
-TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries) {
+TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries)
+{
     const std::vector<CallRecord> calls = phone->Store().Calls();
     struct Case {
         bool getCount;
@@ -47,14 +49,15 @@ TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries) {
         std::size_t expected;
     };
     const auto ofType = [&calls](int calltype) {
-        return static_cast<std::size_t>(
-            std::count_if(calls.begin(), calls.end(), [calltype](const CallRecord& r) { return r.HasCallType(calltype); }));
+        return static_cast<std::size_t>(std::count_if(
+            calls.begin(), calls.end(), [calltype](const CallRecord& r) { return r.HasCallType(calltype); }));
     };
     const Case cases[] = {
         {true, Type::ContactCards, phone->Store().Cards().size()},
         {true, Type::GroupDirectory, phone->Store().Directory().size()},
         {true, Type::CallRecords,
-         static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); }))},
+         static_cast<std::size_t>(
+             std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); }))},
         {false, Type::DialledCalls, ofType(0)},
         {false, Type::ReceivedCalls, ofType(1)},
         {false, Type::MissedCalls, ofType(2)},
@@ -79,7 +82,8 @@ TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries) {
 }
 
 class SevenCards : public QueryTest {
-    Standin::SampleOptions Sample() const override {
+    Standin::SampleOptions Sample() const override
+    {
         Standin::SampleOptions options;
         options.cards = 7;
         return options;
@@ -87,7 +91,8 @@ class SevenCards : public QueryTest {
 };
 
 // The count field of a window is the index of its last card.
-TEST_F(SevenCards, CardWindowsAreReadByTheirFirstAndLastIndex) {
+TEST_F(SevenCards, CardWindowsAreReadByTheirFirstAndLastIndex)
+{
     const std::vector<Standin::Card> cards = phone->Store().Cards();
     ASSERT_EQ(cards.size(), 7u);
     std::vector<Data::CardInfo> read;
@@ -114,17 +119,20 @@ TEST_F(SevenCards, CardWindowsAreReadByTheirFirstAndLastIndex) {
 }
 
 class HundredTwentyEntries : public QueryTest {
-    Standin::SampleOptions Sample() const override {
+    Standin::SampleOptions Sample() const override
+    {
         Standin::SampleOptions options;
         options.directoryEntries = 120;
         return options;
     }
 };
 
-TEST_F(HundredTwentyEntries, GroupDirectoryIsReadInWindowsOfFifty) {
+TEST_F(HundredTwentyEntries, GroupDirectoryIsReadInWindowsOfFifty)
+{
     const std::vector<Standin::DirectoryEntry> entries = phone->Store().Directory();
     std::vector<Data::InnerContactInfo> read;
-    for (const auto& [begin, last, expected] : {std::tuple{0, 49, 50u}, std::tuple{50, 99, 50u}, std::tuple{100, 119, 20u}}) {
+    for (const auto& [begin, last, expected] :
+         {std::tuple{0, 49, 50u}, std::tuple{50, 99, 50u}, std::tuple{100, 119, 20u}}) {
         const json::Object childrenReply = Data::Query(Type::GroupDirectory, begin, last).Transfer();
         const json::Array& children = ChildrenOf(childrenReply);
         ASSERT_EQ(children.Size(), expected);
@@ -144,7 +152,8 @@ TEST_F(HundredTwentyEntries, GroupDirectoryIsReadInWindowsOfFifty) {
 }
 
 // The call-record page's road: a count per call type, then pages of five by QueryCall.
-TEST_F(QueryTest, CallRecordsAreListedPerCallTypeInPagesOfFive) {
+TEST_F(QueryTest, CallRecordsAreListedPerCallTypeInPagesOfFive)
+{
     const std::vector<CallRecord> calls = phone->Store().Calls();
     for (int calltype : {1, 0, 2}) {
         const int total =
@@ -179,7 +188,8 @@ TEST_F(QueryTest, CallRecordsAreListedPerCallTypeInPagesOfFive) {
 }
 
 // Recording names have the shape the copy of recordings takes apart.
-TEST_F(QueryTest, RecordingListsNameEachRecordingByPathDurationContactAndRecord) {
+TEST_F(QueryTest, RecordingListsNameEachRecordingByPathDurationContactAndRecord)
+{
     const std::vector<std::string> names = phone->Store().RecordingNames();
     ASSERT_FALSE(names.empty());
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -209,7 +219,8 @@ TEST_F(QueryTest, RecordingListsNameEachRecordingByPathDurationContactAndRecord)
 
     // The recordings of one record, asked by its index.
     const std::vector<CallRecord> calls = phone->Store().Calls();
-    const auto withTwo = std::find_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.recordings.size() == 2; });
+    const auto withTwo =
+        std::find_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.recordings.size() == 2; });
     ASSERT_NE(withTwo, calls.end());
     Data::QuerySound ofRecord(Data::QuerySound::SoundsOfRecord);
     ofRecord.name = std::to_wstring(withTwo->indexRecord);
@@ -227,7 +238,8 @@ TEST_F(QueryTest, RecordingListsNameEachRecordingByPathDurationContactAndRecord)
     EXPECT_NE(NumberOf(missing.Transfer(), "return_code"), 0);
 }
 
-TEST_F(QueryTest, RecordingDownloadInRawModeIsByteIdentical) {
+TEST_F(QueryTest, RecordingDownloadInRawModeIsByteIdentical)
+{
     const std::vector<CallRecord> calls = phone->Store().Calls();
     int checked = 0;
     for (const CallRecord& record : calls) {
@@ -247,7 +259,8 @@ TEST_F(QueryTest, RecordingDownloadInRawModeIsByteIdentical) {
     FAIL() << "fewer than three recordings";
 }
 
-TEST_F(QueryTest, UnknownRecordingGivesNoBytes) {
+TEST_F(QueryTest, UnknownRecordingGivesNoBytes)
+{
     Data::QuerySound query(Data::QuerySound::SoundFile);
     query.name = L"/record/2015-03/../../cards.json";
     std::string raw;
@@ -255,7 +268,8 @@ TEST_F(QueryTest, UnknownRecordingGivesNoBytes) {
     EXPECT_TRUE(raw.empty());
 }
 
-TEST_F(QueryTest, RingtonesAndPicturesAreListedWithDurationAndSize) {
+TEST_F(QueryTest, RingtonesAndPicturesAreListedWithDurationAndSize)
+{
     const json::Object ringtonesReply = Data::Query(Type::Ringtones, 0, 30).Transfer();
     const json::Array& ringtones = ChildrenOf(ringtonesReply);
     ASSERT_EQ(ringtones.Size(), 4u);

@@ -3,10 +3,9 @@
 
 #include <csetjmp>
 #include <cstdio>
-#include <set>
-
 #include <jpeglib.h>
 #include <ogg/ogg.h>
+#include <set>
 #include <speex/speex.h>
 #include <speex/speex_header.h>
 
@@ -21,7 +20,8 @@ using Standin::CallRecord;
 using Standin::CallType::LocalRecording;
 using Standin::CallType::VoiceMessage;
 
-const Standin::PhoneContent& Sample() {
+const Standin::PhoneContent& Sample()
+{
     static const Standin::PhoneContent content = Standin::MakeSample({});
     return content;
 }
@@ -35,7 +35,8 @@ struct SpeexFacts {
 };
 
 // Reads an Ogg Speex file as a player would: header packet, comment packet, then audio.
-SpeexFacts DecodeOggSpeex(const std::string& bytes) {
+SpeexFacts DecodeOggSpeex(const std::string& bytes)
+{
     SpeexFacts facts;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
@@ -59,7 +60,8 @@ SpeexFacts DecodeOggSpeex(const std::string& bytes) {
         ogg_packet packet;
         while (ogg_stream_packetout(&stream, &packet) == 1) {
             if (packets == 0) {
-                SpeexHeader* header = speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
+                SpeexHeader* header =
+                    speex_packet_to_header(reinterpret_cast<char*>(packet.packet), static_cast<int>(packet.bytes));
                 if (header == nullptr)
                     break;
                 facts.rate = header->rate;
@@ -92,10 +94,14 @@ struct JpegErrors {
     std::jmp_buf jump;
 };
 
-void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+void OnJpegError(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
 
 // Width and height of a JPEG that libjpeg decodes whole; 0 x 0 when it cannot.
-std::pair<int, int> DecodeJpeg(const std::string& bytes) {
+std::pair<int, int> DecodeJpeg(const std::string& bytes)
+{
     jpeg_decompress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.base);
@@ -119,7 +125,8 @@ std::pair<int, int> DecodeJpeg(const std::string& bytes) {
     return size;
 }
 
-TEST(SampleTest, SameSeedGivesTheSameTelephoneAndAnotherSeedAnother) {
+TEST(SampleTest, SameSeedGivesTheSameTelephoneAndAnotherSeedAnother)
+{
     const Standin::PhoneContent again = Standin::MakeSample({});
     EXPECT_EQ(again.cards, Sample().cards);
     EXPECT_EQ(again.directory, Sample().directory);
@@ -131,7 +138,8 @@ TEST(SampleTest, SameSeedGivesTheSameTelephoneAndAnotherSeedAnother) {
     EXPECT_NE(Standin::MakeSample(other).cards, Sample().cards);
 }
 
-TEST(SampleTest, PhoneBookAndDirectoryLookReal) {
+TEST(SampleTest, PhoneBookAndDirectoryLookReal)
+{
     const Standin::PhoneContent& content = Sample();
     ASSERT_EQ(content.cards.size(), 300u);
     std::set<std::string> names;
@@ -158,7 +166,8 @@ TEST(SampleTest, PhoneBookAndDirectoryLookReal) {
     EXPECT_GT(levels3.size(), levels2.size() / 2);
 }
 
-TEST(SampleTest, CallRecordsOfEveryTypeWithRealSpeexRecordings) {
+TEST(SampleTest, CallRecordsOfEveryTypeWithRealSpeexRecordings)
+{
     const Standin::PhoneContent& content = Sample();
     std::set<int> types, indexes;
     std::size_t recordings = 0;
@@ -189,7 +198,10 @@ TEST(SampleTest, CallRecordsOfEveryTypeWithRealSpeexRecordings) {
             } else {
                 EXPECT_GT(name.substr(0, 19), start) << name;
             }
-            const char* tag = record.type == 0 ? "-out.mp3" : record.type == 1 ? "-in.mp3" : record.type == 4 ? "-msg.mp3" : "-loc.mp3";
+            const char* tag = record.type == 0 ? "-out.mp3"
+                : record.type == 1             ? "-in.mp3"
+                : record.type == 4             ? "-msg.mp3"
+                                               : "-loc.mp3";
             EXPECT_NE(name.find(tag), std::string::npos) << name;
             if (record.type != LocalRecording) {
                 EXPECT_EQ(name.substr(20, record.tel.size()), record.tel);
@@ -205,7 +217,8 @@ TEST(SampleTest, CallRecordsOfEveryTypeWithRealSpeexRecordings) {
     EXPECT_EQ(recordings, content.recordingFiles.size());
 }
 
-TEST(SampleTest, RingtonesAndPicturesAreRealFiles) {
+TEST(SampleTest, RingtonesAndPicturesAreRealFiles)
+{
     const Standin::PhoneContent& content = Sample();
     ASSERT_EQ(content.ringtones.size(), 4u);
     for (const auto& [name, bytes] : content.ringtones) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <filesystem>
 
 #include "protocol/Contact.h"
 #include "protocol/InnerContact.h"
@@ -18,7 +18,8 @@ namespace {
 
 namespace Type = Data::ResourceType;
 
-std::vector<Data::CardInfo> MakeCards(int count) {
+std::vector<Data::CardInfo> MakeCards(int count)
+{
     std::vector<Data::CardInfo> cards;
     for (int i = 0; i < count; ++i) {
         // 昞 ends in the byte 0x5C in GBK; the quote must be escaped on the wire.
@@ -29,10 +30,13 @@ std::vector<Data::CardInfo> MakeCards(int count) {
 }
 
 // Data requests of one method and type that the telephone received, in order.
-std::vector<json::Object> DataOfRequests(const Standin::Phone& phone, const std::string& method, const std::string& type) {
+std::vector<json::Object> DataOfRequests(const Standin::Phone& phone, const std::string& method,
+                                         const std::string& type)
+{
     std::vector<json::Object> found;
     for (const json::Object& request : phone.Requests()) {
-        if (request["method"].As<json::String>().Value() == method && request["type"].As<json::String>().Value() == type)
+        if (request["method"].As<json::String>().Value() == method &&
+            request["type"].As<json::String>().Value() == type)
             found.push_back(request["data"].As<json::Object>());
     }
     return found;
@@ -40,12 +44,14 @@ std::vector<json::Object> DataOfRequests(const Standin::Phone& phone, const std:
 
 class StoreRequestTest : public PhoneFixture {};
 
-TEST_F(StoreRequestTest, CardSyncInBatchesResetsOnlyWithTheFirst) {
+TEST_F(StoreRequestTest, CardSyncInBatchesResetsOnlyWithTheFirst)
+{
     const std::vector<Data::CardInfo> cards = MakeCards(25);
     for (std::size_t first = 0; first < cards.size(); first += 10) {
         Data::SyncContact sync(first == 0);
-        sync.AppendCard(std::vector<Data::CardInfo>(cards.begin() + static_cast<std::ptrdiff_t>(first),
-                                                    cards.begin() + static_cast<std::ptrdiff_t>(std::min(first + 10, cards.size()))));
+        sync.AppendCard(std::vector<Data::CardInfo>(
+            cards.begin() + static_cast<std::ptrdiff_t>(first),
+            cards.begin() + static_cast<std::ptrdiff_t>(std::min(first + 10, cards.size()))));
         const json::Object reply = sync.Transfer();
         EXPECT_EQ(NumberOf(reply, "return_code"), 0);
     }
@@ -71,7 +77,8 @@ TEST_F(StoreRequestTest, CardSyncInBatchesResetsOnlyWithTheFirst) {
     EXPECT_EQ(Data::CardInfo::CardFromJson(children[1]).name, L"名\"字1");
 }
 
-TEST_F(StoreRequestTest, CardSyncWithoutResetAppendsAndSurvivesAReload) {
+TEST_F(StoreRequestTest, CardSyncWithoutResetAppendsAndSurvivesAReload)
+{
     const std::size_t before = phone->Store().Cards().size();
     Data::SyncContact sync(false);
     sync.AppendCard(MakeCards(3));
@@ -81,14 +88,16 @@ TEST_F(StoreRequestTest, CardSyncWithoutResetAppendsAndSurvivesAReload) {
 }
 
 // Sixty cards make a request of several frames: the telephone acknowledges each one.
-TEST_F(StoreRequestTest, RequestOfSeveralFramesIsCollected) {
+TEST_F(StoreRequestTest, RequestOfSeveralFramesIsCollected)
+{
     Data::SyncContact sync(true);
     sync.AppendCard(MakeCards(60));
     EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0);
     EXPECT_EQ(phone->Store().Cards().size(), 60u);
 }
 
-TEST_F(StoreRequestTest, DirectorySyncKeepsUtf8EntriesInBatches) {
+TEST_F(StoreRequestTest, DirectorySyncKeepsUtf8EntriesInBatches)
+{
     std::vector<Data::InnerContactInfo> entries;
     for (int i = 0; i < 25; ++i)
         entries.push_back({L"张三" + std::to_wstring(i), L"13800000000", L"", L"02158761234", L"8001", L"工程师",
@@ -114,7 +123,8 @@ struct UploadOutcome {
 };
 
 // The file upload of the ringtone and picture pages: "0001" frames, an answer after each but the last.
-UploadOutcome SendFileFrames(const std::string& bytes) {
+UploadOutcome SendFileFrames(const std::string& bytes)
+{
     UploadOutcome outcome;
     const std::size_t size = Data::USBPacket::MaxPayloadLength;
     const std::size_t pieces = (bytes.size() + size - 1) / size;
@@ -143,7 +153,8 @@ UploadOutcome SendFileFrames(const std::string& bytes) {
     return outcome;
 }
 
-std::string FileBytes(std::size_t size) {
+std::string FileBytes(std::size_t size)
+{
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7919) >> 3);
@@ -158,9 +169,11 @@ struct UploadCase {
 
 class UploadTest : public StoreRequestTest, public ::testing::WithParamInterface<UploadCase> {};
 
-TEST_P(UploadTest, FileIsStoredUnderItsNameAfterRepeats) {
+TEST_P(UploadTest, FileIsStoredUnderItsNameAfterRepeats)
+{
     const UploadCase c = GetParam();
-    const Standin::MediaKind kind = c.type == Type::Ringtones ? Standin::MediaKind::Ringtone : Standin::MediaKind::Picture;
+    const Standin::MediaKind kind =
+        c.type == Type::Ringtones ? Standin::MediaKind::Ringtone : Standin::MediaKind::Picture;
     const std::wstring name = c.type == Type::Ringtones ? L"新铃声.wav" : L"新图片.jpg";
     const std::string bytes = FileBytes(c.size);
     phone->RepeatUploadFrames(2);
@@ -196,10 +209,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, UploadTest,
                                            UploadCase{Type::Pictures, 5000, 2}),
                          [](const ::testing::TestParamInfo<UploadCase>& info) {
                              return std::string(info.param.type == Type::Ringtones ? "Ringtone" : "Picture") +
-                                    std::to_string(info.param.size);
+                                 std::to_string(info.param.size);
                          });
 
-TEST_F(StoreRequestTest, CreatorRefusesNamesThatAreNotPlainFileNames) {
+TEST_F(StoreRequestTest, CreatorRefusesNamesThatAreNotPlainFileNames)
+{
     for (const std::wstring name : {L"../escape.wav", L"sub/escape.wav", L"..", L".hidden.wav", L""}) {
         Data::Creator creator(Type::Ringtones);
         creator.name = name;
@@ -219,7 +233,8 @@ TEST_F(StoreRequestTest, CreatorRefusesNamesThatAreNotPlainFileNames) {
     EXPECT_TRUE(std::filesystem::exists(phone->Store().Folder() / "cards.json"));
 }
 
-TEST_F(StoreRequestTest, SampleRingtoneNameAnnouncedAgainIsAlreadyHeld) {
+TEST_F(StoreRequestTest, SampleRingtoneNameAnnouncedAgainIsAlreadyHeld)
+{
     Data::Creator creator(Type::Ringtones);
     creator.name = L"经典铃声.wav";
     const json::Object reply = creator.Transfer();

@@ -16,15 +16,20 @@ namespace fs = std::filesystem;
 using Standin::MediaKind;
 using Standin::PhoneStore;
 
-std::string Gbk(const std::wstring& text) { return Util::Text::StringOp::FromUnicode(text); }
+std::string Gbk(const std::wstring& text)
+{
+    return Util::Text::StringOp::FromUnicode(text);
+}
 
-Standin::DirectoryEntry Entry(const std::string& name) {
+Standin::DirectoryEntry Entry(const std::string& name)
+{
     Standin::DirectoryEntry entry;
     entry.name = name;
     return entry;
 }
 
-Standin::SampleOptions SmallSample() {
+Standin::SampleOptions SmallSample()
+{
     Standin::SampleOptions options;
     options.cards = 12;
     options.directoryEntries = 8;
@@ -42,7 +47,8 @@ protected:
     fs::path folder = environment.Root() / "data";
 };
 
-TEST_F(StoreTest, EmptyFolderIsATelephoneWithoutData) {
+TEST_F(StoreTest, EmptyFolderIsATelephoneWithoutData)
+{
     PhoneStore store(folder);
     EXPECT_TRUE(fs::is_directory(folder));
     EXPECT_TRUE(store.Cards().empty());
@@ -51,7 +57,8 @@ TEST_F(StoreTest, EmptyFolderIsATelephoneWithoutData) {
     EXPECT_FALSE(store.Facts().serialnum.empty());
 }
 
-TEST_F(StoreTest, SampleAndChangesSurviveAReload) {
+TEST_F(StoreTest, SampleAndChangesSurviveAReload)
+{
     {
         PhoneStore store(folder);
         ASSERT_TRUE(store.Replace(Standin::MakeSample(SmallSample())));
@@ -73,7 +80,8 @@ TEST_F(StoreTest, SampleAndChangesSurviveAReload) {
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
-TEST_F(StoreTest, ResetEmptiesTheListBeforeTheBatch) {
+TEST_F(StoreTest, ResetEmptiesTheListBeforeTheBatch)
+{
     PhoneStore store(folder);
     ASSERT_TRUE(store.StoreDirectory({Entry("甲"), Entry("乙")}, false));
     ASSERT_TRUE(store.StoreDirectory({Entry("丙")}, true));
@@ -81,7 +89,8 @@ TEST_F(StoreTest, ResetEmptiesTheListBeforeTheBatch) {
     EXPECT_EQ(store.Directory()[0].name, "丙");
 }
 
-TEST_F(StoreTest, MediaNamesMustBePlainFileNamesInGbk) {
+TEST_F(StoreTest, MediaNamesMustBePlainFileNamesInGbk)
+{
     struct Case {
         std::string name;
         bool valid;
@@ -97,7 +106,7 @@ TEST_F(StoreTest, MediaNamesMustBePlainFileNamesInGbk) {
         {"../up.wav", false},
         {"a/b.wav", false},
         {std::string("a\0b", 3), false},
-        {"\x81", false},        // a lead byte without its trail
+        {"\x81", false}, // a lead byte without its trail
         {"\xff\xff.wav", false}, // not GBK
     };
     PhoneStore store(folder);
@@ -114,7 +123,8 @@ TEST_F(StoreTest, MediaNamesMustBePlainFileNamesInGbk) {
     EXPECT_FALSE(store.DestroyMedia(MediaKind::Ringtone, Gbk(L"铃声.wav")));
 }
 
-TEST_F(StoreTest, OnlyListedRecordingsAreServed) {
+TEST_F(StoreTest, OnlyListedRecordingsAreServed)
+{
     PhoneStore store(folder);
     ASSERT_TRUE(store.Replace(Standin::MakeSample(SmallSample())));
     EXPECT_FALSE(store.ReadRecording("/../cards.json").has_value());
@@ -122,7 +132,8 @@ TEST_F(StoreTest, OnlyListedRecordingsAreServed) {
     EXPECT_FALSE(store.ReadRecording("").has_value());
 }
 
-TEST_F(StoreTest, FailedWriteKeepsTheDataAsItWas) {
+TEST_F(StoreTest, FailedWriteKeepsTheDataAsItWas)
+{
     PhoneStore store(folder);
     ASSERT_TRUE(store.StoreCards({{"a", "A", "1", 0}}, false));
     // A folder where the new file would be written makes the write fail, even for root.
@@ -133,7 +144,8 @@ TEST_F(StoreTest, FailedWriteKeepsTheDataAsItWas) {
     EXPECT_EQ(PhoneStore(folder).Cards(), store.Cards());
 }
 
-TEST_F(StoreTest, UnreadableDataFileIsReportedNotIgnored) {
+TEST_F(StoreTest, UnreadableDataFileIsReportedNotIgnored)
+{
     fs::create_directories(folder);
     std::ofstream(folder / "cards.json") << "[ { \"name\" : 1 } ]";
     EXPECT_THROW(PhoneStore{folder}, std::runtime_error);

@@ -1,14 +1,13 @@
 #include "tests/support/ScriptedPeer.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "usb/DeviceInterface.h"
@@ -235,13 +234,14 @@ ScriptedPeer::SendResult ScriptedPeer::Send(const Connection& connection, std::s
                                             Clock::time_point deadline)
 {
     for (;;) {
-        const DeviceInterface::IoResult result = DeviceInterface::SendFrame(connection->Get(), frame.data(), frame.size());
+        const DeviceInterface::IoResult result =
+            DeviceInterface::SendFrame(connection->Get(), frame.data(), frame.size());
         if (result.status == DeviceInterface::IoStatus::Done)
             return SendResult::Sent;
         if (result.status != DeviceInterface::IoStatus::WouldBlock)
             return SendResult::Gone;
         // The program's queue is full: wait for it to read.
-        pollfd room {connection->Get(), POLLOUT, 0};
+        pollfd room{connection->Get(), POLLOUT, 0};
         if (::poll(&room, 1, MillisecondsUntil(deadline)) == 0)
             return SendResult::TimedOut;
     }
@@ -259,12 +259,9 @@ bool ScriptedPeer::SendFrame(std::string_view frame, std::chrono::milliseconds t
             toPc = toPc_;
         }
         switch (Send(toPc, frame, deadline)) {
-        case SendResult::Sent:
-            return true;
-        case SendResult::TimedOut:
-            return false;
-        case SendResult::Gone:
-            break;
+        case SendResult::Sent: return true;
+        case SendResult::TimedOut: return false;
+        case SendResult::Gone: break;
         }
         // The program dropped this connection (a reset): wait for its next one.
         std::lock_guard lock(mutex_);
@@ -282,9 +279,8 @@ int ScriptedPeer::Connections(Pipe pipe) const
 bool ScriptedPeer::WaitForConnections(int count, std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [&] {
-        return toPcCount_ >= count && fromPcCount_ >= count && toPc_ && fromPc_;
-    });
+    return changed_.wait_for(lock, timeout,
+                             [&] { return toPcCount_ >= count && fromPcCount_ >= count && toPc_ && fromPc_; });
 }
 
 bool ScriptedPeer::WaitForDisconnect(std::chrono::milliseconds timeout) const

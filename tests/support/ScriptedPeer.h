@@ -44,7 +44,7 @@ public:
     using Responder = std::function<std::vector<std::string>(const std::string& frame)>;
     enum class Pipe { ToPc, FromPc }; // PIPE00, PIPE01
 
-    static constexpr std::chrono::milliseconds kDefaultTimeout {5000};
+    static constexpr std::chrono::milliseconds kDefaultTimeout{5000};
 
     // Plugs in at once. Throws std::runtime_error when the device folder cannot be made.
     explicit ScriptedPeer(std::string name = "telephone");

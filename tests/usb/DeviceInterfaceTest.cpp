@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
+#include "usb/DeviceInterface.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/TempEnvironment.h"
-#include "usb/DeviceInterface.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ TEST(DeviceInterface, ClassFolderLivesUnderTheRuntimeFolder)
     std::filesystem::create_directory(expected + "/b");
     std::filesystem::create_directory(expected + "/a");
     std::ofstream(expected + "/not-a-device");
-    EXPECT_EQ(ListDevicePaths(), (std::vector<std::string> {expected + "/a", expected + "/b"}));
+    EXPECT_EQ(ListDevicePaths(), (std::vector<std::string>{expected + "/a", expected + "/b"}));
     // Folders with no live pipes are not devices.
     int error = 0;
     EXPECT_FALSE(IsDevicePresent(expected + "/a", &error));

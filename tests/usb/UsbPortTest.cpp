@@ -1,3 +1,5 @@
+#include "usb/UsbPort.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,7 +16,6 @@
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempEnvironment.h"
 #include "usb/DeviceInterface.h"
-#include "usb/UsbPort.h"
 #include "util/Log.h"
 
 namespace {
@@ -25,8 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kExchangeBuffer = 2048;
 
-std::atomic<int> g_loads {0};
-std::atomic<int> g_clears {0};
+std::atomic<int> g_loads{0};
+std::atomic<int> g_clears{0};
 
 void CountLoad()
 {
@@ -160,8 +161,8 @@ TEST_F(UsbPortTest, RemovalClosesBothPipesWithOneLineEachAndTurnsTheLogOff)
     EXPECT_EQ(g_clears, 1);
     EXPECT_EQ(g_loads, 1);
     EXPECT_FALSE(Util::IsWriteLogOn());
-    EXPECT_EQ(LogLines(), (std::vector<std::string> {"usb read Handle:usbHandle close",
-                                                     "usb write Handle:usbHandle close"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"usb read Handle:usbHandle close", "usb write Handle:usbHandle close"}));
     EXPECT_EQ(Write("x"), 0u);
     EXPECT_EQ(Read(), "");
 
@@ -189,7 +190,7 @@ TEST_F(UsbPortTest, PulledOutBeforeDeviceChangeStillReadsAsOpenButMovesNothing)
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(g_clears, 0);
     // The read saw the telephone's end of the pipe; the failed write left no line.
-    EXPECT_EQ(LogLines(), (std::vector<std::string> {":eof"}));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{":eof"}));
 }
 
 TEST_F(UsbPortTest, FramesPassIntactInBothDirections)
@@ -225,11 +226,12 @@ TEST_F(UsbPortTest, LogShowsWrittenFramesWholeAndReadFramesUpToTheFirstZero)
     ASSERT_TRUE(phone.SendFrame("ab\0cd"s));
     EXPECT_EQ(Read(), "ab\0cd"s);
 
-    EXPECT_EQ(LogLines(), (std::vector<std::string> {
-                              "ab\0cd:write"s,
-                              "hello:--else - direct ReadFile",
-                              "ab:--else - direct ReadFile --strLength:2 != readedLength:5",
-                          }));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{
+                  "ab\0cd:write"s,
+                  "hello:--else - direct ReadFile",
+                  "ab:--else - direct ReadFile --strLength:2 != readedLength:5",
+              }));
 }
 
 TEST_F(UsbPortTest, ReadDeliversAFrameThatComesDuringTheWait)
@@ -265,8 +267,8 @@ TEST_F(UsbPortTest, ResetWhileAttachedReconnectsWithoutCallback)
     EXPECT_TRUE(Util::IsWriteLogOn());
     EXPECT_EQ(g_loads, 1);
     ASSERT_TRUE(phone.WaitForConnections(2));
-    EXPECT_EQ(LogLines(), (std::vector<std::string> {"usb read Handle:usbHandle close",
-                                                     "usb write Handle:usbHandle close"}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"usb read Handle:usbHandle close", "usb write Handle:usbHandle close"}));
 
     EXPECT_EQ(Write("after"), 5u);
     EXPECT_EQ(phone.ReadFrame(), "after");
@@ -329,7 +331,7 @@ TEST_F(UsbPortTest, DevicePathLongerThanASocketAddressWorks)
 TEST_F(UsbPortTest, PeerResponderAnswersEachFrame)
 {
     ScriptedPeer& phone = Attach();
-    phone.SetResponder([](const std::string& frame) { return std::vector<std::string> {frame + "-1", frame + "-2"}; });
+    phone.SetResponder([](const std::string& frame) { return std::vector<std::string>{frame + "-1", frame + "-2"}; });
 
     EXPECT_EQ(Write("q"), 1u);
     EXPECT_EQ(Read(), "q-1");

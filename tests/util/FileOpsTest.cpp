@@ -1,14 +1,15 @@
+#include "util/FileOps.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "TempFolder.h"
-#include "util/FileOps.h"
 #include "util/Paths.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ TEST(Files, FailedWriteKeepsTheOldContent)
     ASSERT_TRUE(Util::File::WriteAllContent(file, "old"));
     // A file-size limit makes the write fail half way, as a full disk would.
     signal(SIGXFSZ, SIG_IGN);
-    rlimit previous {};
+    rlimit previous{};
     getrlimit(RLIMIT_FSIZE, &previous);
     rlimit small = previous;
     small.rlim_cur = 16;

@@ -1,10 +1,11 @@
+#include "util/IniFile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "TempFolder.h"
-#include "util/IniFile.h"
 
 namespace {
 
@@ -30,12 +31,12 @@ TEST(IniFile, LoadRules)
         std::string value;
         size_t sections;
     } cases[] = {
-        {"a=1\nb=2\n", "", "a", "", 0},                                    // no header: nothing kept
-        {"k=1\r\n[S]\r\nm=2\r\n", "S", "k", "1", 1},                        // pending entry joins the next section
-        {" [S]\nk=1\n", "S", "k", "", 0},                                   // a leading blank is no header
-        {"\xEF\xBB\xBF[S]\nk=1\n", "S", "k", "", 0},                        // nor is a byte-order mark
-        {"[S]\nk = a=b\n", "S", "k ", " a=b", 1},                          // nothing trimmed; later "=" in the value
-        {"[]\nk=1\n[T]\n", "T", "k", "1", 1},                               // the empty name waits too
+        {"a=1\nb=2\n", "", "a", "", 0}, // no header: nothing kept
+        {"k=1\r\n[S]\r\nm=2\r\n", "S", "k", "1", 1}, // pending entry joins the next section
+        {" [S]\nk=1\n", "S", "k", "", 0}, // a leading blank is no header
+        {"\xEF\xBB\xBF[S]\nk=1\n", "S", "k", "", 0}, // nor is a byte-order mark
+        {"[S]\nk = a=b\n", "S", "k ", " a=b", 1}, // nothing trimmed; later "=" in the value
+        {"[]\nk=1\n[T]\n", "T", "k", "1", 1}, // the empty name waits too
         {"[S]\nk=v" + std::string("\0x", 2) + "\nq=2\n", "S", "k", "v", 1}, // NUL ends the line
     };
     for (const auto& c : cases) {

@@ -1,3 +1,5 @@
+#include "util/Log.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -5,7 +7,6 @@
 #include <regex>
 
 #include "TempFolder.h"
-#include "util/Log.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "util/StringOp.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-
-#include "util/StringOp.h"
 
 using namespace Util::Text::StringOp;
 
@@ -161,8 +161,13 @@ TEST(Bytes, Base16AndRfc4648Vectors)
 {
     EXPECT_EQ(ToBase16(bytes({0x00, 0xFF})), "00ff");
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, coded] : vectors) {
         EXPECT_EQ(ToBase64(plain), coded);
@@ -212,9 +217,9 @@ TEST(LineBreaking, AlwaysEndsAndTakesACharacterPerLine)
         unsigned width;
         std::wstring text;
     } cases[] = {
-        {0, 0, 30, L"abc"},          // failed measurement
-        {10, 10, 3, L"abc"},         // narrower than one character
-        {10, 500, 30, L"aWaWaWa"},   // characters far wider than the reference
+        {0, 0, 30, L"abc"}, // failed measurement
+        {10, 10, 3, L"abc"}, // narrower than one character
+        {10, 500, 30, L"aWaWaWa"}, // characters far wider than the reference
         {10, 10, 0, L"abcd"},
     };
     for (const auto& c : cases) {

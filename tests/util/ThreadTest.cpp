@@ -1,3 +1,5 @@
+#include "util/Thread.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <thread>
 
 #include "tests/support/Wait.h"
-#include "util/Thread.h"
 
 namespace {
 
@@ -55,8 +56,7 @@ class SelfStopper : public Util::Thread {
 public:
     SelfStopper(std::atomic<int>* destroyed, std::atomic<bool>* unwoundFirst)
         : destroyed_(destroyed), unwoundFirst_(unwoundFirst)
-    {
-    }
+    {}
     ~SelfStopper() override
     {
         *unwoundFirst_ = runUnwound_.load();

@@ -1,12 +1,13 @@
+#include "util/Download.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <regex>
 
-#include <gtest/gtest.h>
-
 #include "LoopbackServer.h"
 #include "tests/support/TempEnvironment.h"
-#include "util/Download.h"
 #include "util/StringOp.h"
 
 namespace {

@@ -1,14 +1,14 @@
+#include "util/HttpClient.h"
+
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-
-#include <gtest/gtest.h>
-
 #include "LoopbackServer.h"
-#include "util/HttpClient.h"
 
 namespace {
 
@@ -46,22 +46,24 @@ TEST(HttpTransfer, WritesTheRequestTextInItsFixedOrder)
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0], "POST /a%20b?x=1 HTTP/1.1\r\n"
-                           "Accept: */*\r\n"
-                           "Host: 127.0.0.1\r\n"
-                           "Range: bytes=0-9\r\n"
-                           "X-Trace: 7\r\n"
-                           "Content-Length: 3\r\n"
-                           "Connection: close\r\n"
-                           "\r\n"
-                           "abc");
-    EXPECT_EQ(requests[1], "GET /a%20b?x=1 HTTP/1.1\r\n"
-                           "Accept: */*\r\n"
-                           "Host: 127.0.0.1\r\n"
-                           "Range: bytes=0-9\r\n"
-                           "X-Trace: 7\r\n"
-                           "Connection: close\r\n"
-                           "\r\n");
+    EXPECT_EQ(requests[0],
+              "POST /a%20b?x=1 HTTP/1.1\r\n"
+              "Accept: */*\r\n"
+              "Host: 127.0.0.1\r\n"
+              "Range: bytes=0-9\r\n"
+              "X-Trace: 7\r\n"
+              "Content-Length: 3\r\n"
+              "Connection: close\r\n"
+              "\r\n"
+              "abc");
+    EXPECT_EQ(requests[1],
+              "GET /a%20b?x=1 HTTP/1.1\r\n"
+              "Accept: */*\r\n"
+              "Host: 127.0.0.1\r\n"
+              "Range: bytes=0-9\r\n"
+              "X-Trace: 7\r\n"
+              "Connection: close\r\n"
+              "\r\n");
 }
 
 TEST(HttpTransfer, ParsesStatusLineHeadersAndBodyAsRead)
@@ -200,7 +202,7 @@ TEST(HttpDownloadResource, UsesThePortOfTheUrlAndTheBareHostName)
 {
     LoopbackServer server([](const std::string& request) {
         return Answer(request.rfind("GET /missing ", 0) == 0 ? "HTTP/1.1 404 Not Found\r\n\r\ngone"
-                                                              : "HTTP/1.1 200 OK\r\n\r\ncontent");
+                                                             : "HTTP/1.1 200 OK\r\n\r\ncontent");
     });
     const std::string base = "http://127.0.0.1:" + server.Port();
 

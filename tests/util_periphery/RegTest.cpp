@@ -1,12 +1,13 @@
+#include "util/Reg.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <iterator>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/TempEnvironment.h"
-#include "util/Reg.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ TEST_F(Reg, StoreLivesUnderTheConfigFolderWithRootKeysAsFolders)
                   "Kestrine");
     // Key names cannot climb out of their parent or hide among the store's own files.
     const fs::path odd = Util::Reg::KeyFolder(Util::HKEY_LOCAL_MACHINE, L"..\\a/b\\.values");
-    EXPECT_EQ(odd, home.Home() / ".config" / "Kestrine" / "registry" / "HKEY_LOCAL_MACHINE" / "%2E." / "a%2Fb" /
-                       "%2Evalues");
+    EXPECT_EQ(
+        odd, home.Home() / ".config" / "Kestrine" / "registry" / "HKEY_LOCAL_MACHINE" / "%2E." / "a%2Fb" / "%2Evalues");
 }
 
 TEST_F(Reg, TextDwordAndBinaryValuesRoundTrip)

@@ -1,13 +1,14 @@
+#include "util/Rsa.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <stdexcept>
 
-#include <gtest/gtest.h>
-
 #include "tests/support/TempEnvironment.h"
-#include "util/Rsa.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -58,7 +59,7 @@ protected:
         const fs::path file = home.Root() / (name + ".sig");
         std::ofstream(file, std::ios::binary) << Util::Text::StringOp::FromBase64(signature);
         return Shell("openssl dgst -sha1 -verify " + home.Root().string() + "/" + name + ".pub -signature " +
-                   file.string() + " " + data.string()) == 0;
+                     file.string() + " " + data.string()) == 0;
     }
 
     std::string Digest() const { return Util::Text::StringOp::ToBase64(ReadFile(digest)); }

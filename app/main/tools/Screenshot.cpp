@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
+#include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
 #include "app/shell/HomePage.h"
-#include "app/main/KestrineDlg.h"
 #include "app/shell/StaticX.h"
 
 namespace {
@@ -60,9 +60,12 @@ int main(int argc, char* argv[])
         int command;
         const char* name;
     } pages[] = {
-        {ControlId::NavHome, "1-home.png"},         {ControlId::NavContact, "2-contact.png"},
-        {ControlId::NavCallRecord, "3-callrecord.png"}, {ControlId::NavMusic, "4-music.png"},
-        {ControlId::NavInnerContact, "5-innercontact.png"}, {ControlId::NavPicture, "6-picture.png"},
+        {ControlId::NavHome, "1-home.png"},
+        {ControlId::NavContact, "2-contact.png"},
+        {ControlId::NavCallRecord, "3-callrecord.png"},
+        {ControlId::NavMusic, "4-music.png"},
+        {ControlId::NavInnerContact, "5-innercontact.png"},
+        {ControlId::NavPicture, "6-picture.png"},
     };
     bool ok = true;
     for (const auto& page : pages) {
