@@ -44,20 +44,20 @@ const StringField LaterStrings[] = {
 CardInfo CardInfo::CardFromJson(const json::Object& card)
 {
     CardInfo result;
-    result.name = StringOp::ToUnicode(StringMember(card, "name"));
-    result.pyt = StringOp::ToUnicode(StringMember(card, "pyt"));
-    result.tel = StringOp::ToUnicode(StringMember(card, "tel"));
-    result.type = StringOp::ToUnicode(StringOp::FromIntU(IntegerMember(card, "type")));
+    result.name = StringOp::ToUnicode(StringMember(card, CardKey::Name));
+    result.pyt = StringOp::ToUnicode(StringMember(card, CardKey::Pyt));
+    result.tel = StringOp::ToUnicode(StringMember(card, CardKey::Tel));
+    result.type = StringOp::ToUnicode(StringOp::FromIntU(IntegerMember(card, CardKey::Type)));
     return result;
 }
 
 json::Object CardInfo::CardToJson() const
 {
     json::Object card;
-    card["name"] = AnsiString(name);
-    card["pyt"] = AnsiString(pyt);
-    card["tel"] = AnsiString(tel);
-    card["type"] = Number(StringOp::ToInt(type, 10));
+    card[CardKey::Name] = AnsiString(name);
+    card[CardKey::Pyt] = AnsiString(pyt);
+    card[CardKey::Tel] = AnsiString(tel);
+    card[CardKey::Type] = Number(StringOp::ToInt(type, 10));
     return card;
 }
 
@@ -81,38 +81,12 @@ json::Object ContactInfo::ToJson() const
     return contact;
 }
 
-SyncContact::SyncContact(bool isreset) : isreset(isreset)
-{
-    method = Method::Create;
-}
-
-void SyncContact::AppendCard(const CardInfo& card)
-{
-    cards.push_back(card);
-}
-
-void SyncContact::AppendCard(const std::vector<CardInfo>& list)
-{
-    cards.insert(cards.end(), list.begin(), list.end());
-}
-
-void SyncContact::AppendContact(const ContactInfo& contact)
-{
-    contacts.push_back(contact);
-}
-
-void SyncContact::AppendContact(const std::vector<ContactInfo>& list)
-{
-    contacts.insert(contacts.end(), list.begin(), list.end());
-}
+SyncContact::SyncContact(bool isreset) : SyncBatch(isreset)
+{}
 
 std::string SyncContact::serialize_() const
 {
-    json::Array children;
-    for (const auto& card : cards)
-        children.push_back(card.CardToJson());
-    s_rawReply_ = 0;
-    return Envelope::WriteBatch(AnsiString(method), ResourceType::ContactCards, session, std::move(children), isreset);
+    return Write(AnsiString(method), ResourceType::ContactCards, cards, &CardInfo::CardToJson);
 }
 
 } // namespace Data

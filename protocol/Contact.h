@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "json/Elements.h"
-#include "protocol/DeviceRequest.h"
+#include "protocol/SyncBatch.h"
 
 namespace Data {
 
@@ -45,19 +45,18 @@ struct ContactInfo {
 };
 
 // Writes a batch of cards to the telephone's phone book, optionally replacing it.
-class SyncContact : public DeviceRequest {
+class SyncContact : public SyncBatch {
 public:
     explicit SyncContact(bool isreset);
 
-    void AppendCard(const CardInfo& card);
-    void AppendCard(const std::vector<CardInfo>& list);
+    void AppendCard(const CardInfo& card) { cards.push_back(card); }
+    void AppendCard(const std::vector<CardInfo>& list) { Append(cards, list); }
     // Kept with the request but never sent.
-    void AppendContact(const ContactInfo& contact);
-    void AppendContact(const std::vector<ContactInfo>& list);
+    void AppendContact(const ContactInfo& contact) { contacts.push_back(contact); }
+    void AppendContact(const std::vector<ContactInfo>& list) { Append(contacts, list); }
 
     std::vector<ContactInfo> contacts;
     std::vector<CardInfo> cards;
-    bool isreset;
 
 private:
     std::string serialize_() const override;

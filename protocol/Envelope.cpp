@@ -20,6 +20,11 @@ json::String Utf8String(const std::wstring& text)
     return json::String(Util::Text::StringOp::ToUTF8(text));
 }
 
+std::wstring WideName(const char* name)
+{
+    return std::wstring(name, name + std::char_traits<char>::length(name));
+}
+
 json::Number Number(int value)
 {
     return json::Number(static_cast<double>(value));

@@ -10,6 +10,8 @@ namespace Data::Envelope {
 // Wide text as ANSI code page (GBK) bytes, the encoding of cards and file names.
 json::String AnsiString(const std::wstring& text);
 json::String Utf8String(const std::wstring& text);
+// A protocol name (ASCII) as the wide text a request keeps.
+std::wstring WideName(const char* name);
 json::Number Number(int value);
 // The text form that goes to the telephone.
 std::string Write(const json::Object& object);

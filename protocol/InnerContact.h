@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "json/Elements.h"
-#include "protocol/DeviceRequest.h"
+#include "protocol/SyncBatch.h"
 
 namespace Data {
 
@@ -27,15 +27,14 @@ struct InnerContactInfo {
 };
 
 // Writes a batch of entries to the telephone's group directory, optionally replacing it.
-class SyncInnerContact : public DeviceRequest {
+class SyncInnerContact : public SyncBatch {
 public:
     explicit SyncInnerContact(bool isreset);
 
-    void AppendContact(const InnerContactInfo& entry);
-    void AppendContact(const std::vector<InnerContactInfo>& list);
+    void AppendContact(const InnerContactInfo& entry) { contacts.push_back(entry); }
+    void AppendContact(const std::vector<InnerContactInfo>& list) { Append(contacts, list); }
 
     std::vector<InnerContactInfo> contacts;
-    bool isreset;
 
 private:
     std::string serialize_() const override;

@@ -8,6 +8,7 @@ namespace Data {
 
 using Envelope::AnsiString;
 using Envelope::Number;
+using Envelope::WideName;
 
 namespace {
 
@@ -31,7 +32,7 @@ json::Object NamedItem(const std::wstring& method, int type, int session, const 
 {
     json::Object request = Head(method, type, session, 0);
     json::Object data;
-    data["name"] = AnsiString(name);
+    data[Key::Name] = AnsiString(name);
     request[Key::Data] = data;
     return request;
 }
@@ -40,7 +41,7 @@ json::Object NamedItem(const std::wstring& method, int type, int session, const 
 
 Creator::Creator(int type) : type(type)
 {
-    method = Method::Create;
+    method = WideName(Method::Create);
 }
 
 std::string Creator::serialize_() const
@@ -51,7 +52,7 @@ std::string Creator::serialize_() const
 
 Destroy::Destroy(int type) : type(type)
 {
-    method = Method::Destroy;
+    method = WideName(Method::Destroy);
 }
 
 std::string Destroy::serialize_() const
@@ -62,7 +63,7 @@ std::string Destroy::serialize_() const
 
 GetCount::GetCount(int type) : type(type)
 {
-    method = Method::GetCount;
+    method = WideName(Method::GetCount);
 }
 
 std::string GetCount::serialize_() const
@@ -78,7 +79,7 @@ std::string GetCount::serialize_() const
 
 Query::Query(int type, int begin, int count) : type(type), begin(begin), count(count)
 {
-    method = Method::QueryChildren;
+    method = WideName(Method::QueryChildren);
 }
 
 void Query::QueryCall(int newType, int newCalltype, int, int newCount)
@@ -86,16 +87,16 @@ void Query::QueryCall(int newType, int newCalltype, int, int newCount)
     type = newType;
     calltype = newCalltype;
     count = newCount;
-    method = Method::QueryChildren;
+    method = WideName(Method::QueryChildren);
 }
 
 std::string Query::serialize_() const
 {
     json::Object request = Head(method, type, session, 0);
     json::Object data;
-    data["begin"] = Number(begin);
+    data[Key::Begin] = Number(begin);
     data[Key::Count] = Number(count);
-    data["calltype"] = Number(calltype);
+    data[Key::CallType] = Number(calltype);
     request[Key::Data] = data;
     s_rawReply_ = 0;
     return Envelope::Write(request);
@@ -103,7 +104,7 @@ std::string Query::serialize_() const
 
 QuerySound::QuerySound(QuerySoundType kind) : kind(kind)
 {
-    method = Method::QueryChildren;
+    method = WideName(Method::QueryChildren);
 }
 
 std::string QuerySound::serialize_() const
@@ -112,13 +113,13 @@ std::string QuerySound::serialize_() const
     json::Object data;
     switch (kind) {
     case SoundFile:
-        data["name"] = AnsiString(name);
+        data[Key::Name] = AnsiString(name);
         s_rawReply_ = 1;
         break;
     case SoundsOfRecord:
     case SoundAtIndex:
-        data["indexRecord"] = Number(Util::Text::StringOp::ToInt(name, 10));
-        data["rcCount"] = Number(rcCount);
+        data[Key::IndexRecord] = Number(Util::Text::StringOp::ToInt(name, 10));
+        data[Key::RcCount] = Number(rcCount);
         s_rawReply_ = 0;
         break;
     default:

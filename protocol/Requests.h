@@ -63,9 +63,12 @@ private:
 class QuerySound : public DeviceRequest {
 public:
     enum QuerySoundType : int {
-        SoundFile = 1, // the reply is the file's bytes, not JSON
-        SoundsOfRecord = 2, // `name` holds the call record's index, `rcCount` its number of recordings
-        SoundAtIndex = 3, // `name` holds the position in the recording list, `rcCount` is 1
+        // The reply is the file's bytes, not JSON.
+        SoundFile = SoundRequest::SoundFile,
+        // `name` holds the call record's index, `rcCount` its number of recordings.
+        SoundsOfRecord = SoundRequest::SoundsOfRecord,
+        // `name` holds the position in the recording list, `rcCount` is 1.
+        SoundAtIndex = SoundRequest::SoundAtIndex,
     };
 
     explicit QuerySound(QuerySoundType kind = SoundFile);

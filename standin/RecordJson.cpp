@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "protocol/ProtocolConstants.h"
 
 namespace Standin::RecordJson {
 namespace {
@@ -24,6 +27,27 @@ json::Number Num(int value)
     return json::Number(value);
 }
 
+namespace CardKey = Data::CardKey;
+namespace EntryKey = Data::EntryKey;
+namespace CallKey = Data::CallKey;
+
+// Keys the data folder adds to a stored call record.
+namespace StoreKey {
+constexpr const char* Recordings = "recordings";
+constexpr const char* Path = "path";
+} // namespace StoreKey
+
+// The members a call record has in every form, in the telephone's order.
+json::Object CallFields(const CallRecord& record)
+{
+    return json::Object{{CallKey::Name, json::String(record.name)},
+                        {CallKey::Tel, json::String(record.tel)},
+                        {CallKey::DateTime, json::String(record.datetime)},
+                        {CallKey::Duration, Num(record.duration)},
+                        {CallKey::Type, Num(record.type)},
+                        {CallKey::Chanel, Num(record.chanel)}};
+}
+
 } // namespace
 
 int IntOr(const json::Object& object, const char* key, int fallback)
@@ -39,63 +63,49 @@ int IntOr(const json::Object& object, const char* key, int fallback)
 
 json::Object FromCard(const Card& card)
 {
-    return json::Object{{"name", json::String(card.name)},
-                        {"pyt", json::String(card.pyt)},
-                        {"tel", json::String(card.tel)},
-                        {"type", Num(card.type)}};
+    return json::Object{{CardKey::Name, json::String(card.name)},
+                        {CardKey::Pyt, json::String(card.pyt)},
+                        {CardKey::Tel, json::String(card.tel)},
+                        {CardKey::Type, Num(card.type)}};
 }
 
 Card ToCard(const json::Object& object)
 {
     Card card;
-    card.name = Text(object, "name");
-    card.pyt = Text(object, "pyt");
-    card.tel = Text(object, "tel");
-    card.type = Int(object, "type");
+    card.name = Text(object, CardKey::Name);
+    card.pyt = Text(object, CardKey::Pyt);
+    card.tel = Text(object, CardKey::Tel);
+    card.type = Int(object, CardKey::Type);
     return card;
 }
 
 json::Object FromEntry(const DirectoryEntry& entry)
 {
-    return json::Object{{"name", json::String(entry.name)},
-                        {"mobilestelephone", json::String(entry.mobilestelephone)},
-                        {"mobilestelephone2", json::String(entry.mobilestelephone2)},
-                        {"workstelephone", json::String(entry.workstelephone)},
-                        {"workstelephone2", json::String(entry.workstelephone2)},
-                        {"department1", json::String(entry.department1)},
-                        {"department2", json::String(entry.department2)},
-                        {"department3", json::String(entry.department3)},
-                        {"duty", json::String(entry.duty)}};
+    json::Object object;
+    for (const auto& [key, member] : EntryKey::Fields<DirectoryEntry>)
+        object[key] = json::String(entry.*member);
+    return object;
 }
 
 DirectoryEntry ToEntry(const json::Object& object)
 {
     DirectoryEntry entry;
-    entry.name = Text(object, "name");
-    entry.mobilestelephone = Text(object, "mobilestelephone");
-    entry.mobilestelephone2 = Text(object, "mobilestelephone2");
-    entry.workstelephone = Text(object, "workstelephone");
-    entry.workstelephone2 = Text(object, "workstelephone2");
-    entry.duty = Text(object, "duty");
-    entry.department1 = Text(object, "department1");
-    entry.department2 = Text(object, "department2");
-    entry.department3 = Text(object, "department3");
+    for (const std::size_t position : EntryKey::MemberOrder) {
+        const auto& [key, member] = EntryKey::Fields<DirectoryEntry>[position];
+        entry.*member = Text(object, key);
+    }
     return entry;
 }
 
 json::Object FromCallForReply(const CallRecord& record)
 {
-    // The telephone knows no path on the PC: "rcPath" stays empty.
-    return json::Object{{"name", json::String(record.name)},
-                        {"tel", json::String(record.tel)},
-                        {"datetime", json::String(record.datetime)},
-                        {"duration", Num(record.duration)},
-                        {"type", Num(record.type)},
-                        {"chanel", Num(record.chanel)},
-                        {"IsRc", json::Boolean(!record.recordings.empty())},
-                        {"rcCount", Num(static_cast<int>(record.recordings.size()))},
-                        {"indexRecord", Num(record.indexRecord)},
-                        {"rcPath", json::String()}};
+    json::Object object = CallFields(record);
+    object[CallKey::IsRc] = json::Boolean(!record.recordings.empty());
+    object[CallKey::RcCount] = Num(static_cast<int>(record.recordings.size()));
+    object[CallKey::IndexRecord] = Num(record.indexRecord);
+    // The telephone knows no path on the PC.
+    object[CallKey::RcPath] = json::String();
+    return object;
 }
 
 json::Object FromCallForStore(const CallRecord& record)
@@ -103,30 +113,26 @@ json::Object FromCallForStore(const CallRecord& record)
     json::Array recordings;
     for (const Recording& recording : record.recordings)
         recordings.push_back(
-            json::Object{{"path", json::String(recording.path)}, {"duration", Num(recording.duration)}});
-    return json::Object{{"name", json::String(record.name)},
-                        {"tel", json::String(record.tel)},
-                        {"datetime", json::String(record.datetime)},
-                        {"duration", Num(record.duration)},
-                        {"type", Num(record.type)},
-                        {"chanel", Num(record.chanel)},
-                        {"indexRecord", Num(record.indexRecord)},
-                        {"recordings", recordings}};
+            json::Object{{StoreKey::Path, json::String(recording.path)}, {CallKey::Duration, Num(recording.duration)}});
+    json::Object object = CallFields(record);
+    object[CallKey::IndexRecord] = Num(record.indexRecord);
+    object[StoreKey::Recordings] = recordings;
+    return object;
 }
 
 CallRecord ToCallFromStore(const json::Object& object)
 {
     CallRecord record;
-    record.name = Text(object, "name");
-    record.tel = Text(object, "tel");
-    record.datetime = Text(object, "datetime");
-    record.duration = Int(object, "duration");
-    record.type = Int(object, "type");
-    record.chanel = Int(object, "chanel");
-    record.indexRecord = Int(object, "indexRecord");
-    for (const json::UnknownElement& element : object["recordings"].As<json::Array>()) {
+    record.name = Text(object, CallKey::Name);
+    record.tel = Text(object, CallKey::Tel);
+    record.datetime = Text(object, CallKey::DateTime);
+    record.duration = Int(object, CallKey::Duration);
+    record.type = Int(object, CallKey::Type);
+    record.chanel = Int(object, CallKey::Chanel);
+    record.indexRecord = Int(object, CallKey::IndexRecord);
+    for (const json::UnknownElement& element : object[StoreKey::Recordings].As<json::Array>()) {
         const json::Object& recording = element;
-        record.recordings.push_back({Text(recording, "path"), Int(recording, "duration")});
+        record.recordings.push_back({Text(recording, StoreKey::Path), Int(recording, CallKey::Duration)});
     }
     return record;
 }

@@ -11,8 +11,9 @@ bool CallRecord::HasCallType(int calltype) const
 
 std::string RecordingName(const CallRecord& record, const Recording& recording)
 {
-    return recording.path + "@" + std::to_string(recording.duration) + "$" + record.name + "&" +
-        std::to_string(record.indexRecord);
+    namespace Mark = Data::RecordingName;
+    return recording.path + Mark::DurationMark + std::to_string(recording.duration) + Mark::ContactMark + record.name +
+        Mark::IndexMark + std::to_string(record.indexRecord);
 }
 
 } // namespace Standin

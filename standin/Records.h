@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ProtocolConstants.h"
+
 // What the telephone keeps. Every text is kept as the bytes that travel on the wire: GBK for cards,
 // call records and media names, UTF-8 for the group directory and the device strings.
 namespace Standin {
@@ -32,15 +34,7 @@ struct DirectoryEntry {
     bool operator==(const DirectoryEntry&) const = default;
 };
 
-// Call types as records carry them.
-namespace CallType {
-constexpr int Dialled = 0;
-constexpr int Received = 1;
-constexpr int Missed = 2;
-constexpr int MissedOther = 3;
-constexpr int VoiceMessage = 4;
-constexpr int LocalRecording = 5;
-} // namespace CallType
+namespace CallType = Data::CallType;
 
 // One recording file of a call. `path` is its path on the telephone (GBK, starting with "/");
 // the file lives under the data folder's recordings folder at the same relative path.

@@ -14,15 +14,8 @@ namespace {
 namespace Type = Data::ResourceType;
 namespace Key = Data::Key;
 
-const char* const MethodGetCount = "getcount";
-const char* const MethodQuery = "query.children";
-const char* const MethodCreate = "create";
-const char* const MethodDestroy = "destroy";
-
-// QuerySound kinds, sent in "id".
-constexpr int SoundFile = 1;
-constexpr int SoundsOfRecord = 2;
-constexpr int SoundAtIndex = 3;
+namespace Method = Data::Method;
+namespace SoundRequest = Data::SoundRequest;
 
 // Recording time left per free megabyte: Speex at 8 kbit/s takes about 3.5 MB an hour.
 constexpr double MegabytesPerHour = 3.5;
@@ -124,15 +117,15 @@ Answer RequestHandler::Handle(const json::Object& request)
         const json::Object& data = dataMember != request.End() && dataMember->element.Is<json::Object>()
             ? dataMember->element.As<json::Object>()
             : NoData;
-        if (head.method == MethodGetCount)
+        if (head.method == Method::GetCount)
             return GetCount(head);
-        if (head.method == MethodQuery && head.type == Type::Recordings)
+        if (head.method == Method::QueryChildren && head.type == Type::Recordings)
             return QuerySound(head, RecordJson::IntOr(request, Key::Id, 0), data);
-        if (head.method == MethodQuery)
+        if (head.method == Method::QueryChildren)
             return Query(head, data);
-        if (head.method == MethodCreate)
+        if (head.method == Method::Create)
             return Create(head, data);
-        if (head.method == MethodDestroy)
+        if (head.method == Method::Destroy)
             return Destroy(head, data);
         return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     } catch (const json::Exception& error) {
@@ -149,15 +142,16 @@ json::Object RequestHandler::DeviceInfo() const
     const long long callCount =
         std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
     const int free = std::max(facts.totalspace - store_.UsedMegabytes(), 0);
-    return json::Object{{"serialnum", json::String(facts.serialnum)},
-                        {"softversion", json::String(facts.softversion)},
-                        {"freespace", Num(free)},
-                        {"totalspace", Num(facts.totalspace)},
-                        {"cardnum", Num(static_cast<long long>(store_.Cards().size()))},
-                        {"callnum", Num(callCount)},
-                        {"ringnum", Num(static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)))},
-                        {"record_duration", Num(static_cast<long long>(free / MegabytesPerHour))},
-                        {"recordnum", Num(static_cast<long long>(store_.RecordingNames().size()))}};
+    return json::Object{
+        {Data::DeviceKey::SerialNumber, json::String(facts.serialnum)},
+        {Data::DeviceKey::SoftwareVersion, json::String(facts.softversion)},
+        {Data::DeviceKey::FreeSpace, Num(free)},
+        {Data::DeviceKey::TotalSpace, Num(facts.totalspace)},
+        {Data::DeviceKey::CardCount, Num(static_cast<long long>(store_.Cards().size()))},
+        {Data::DeviceKey::CallCount, Num(callCount)},
+        {Data::DeviceKey::RingCount, Num(static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)))},
+        {Data::DeviceKey::RecordingTime, Num(static_cast<long long>(free / MegabytesPerHour))},
+        {Data::DeviceKey::RecordingCount, Num(static_cast<long long>(store_.RecordingNames().size()))}};
 }
 
 Answer RequestHandler::GetCount(const RequestHead& head)
@@ -196,11 +190,11 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data)
     if (head.type >= Type::DialledCalls && head.type <= Type::RecordingCount)
         return GetCount(head);
 
-    const int begin = RecordJson::IntOr(data, "begin", 0);
-    const int last = RecordJson::IntOr(data, "count", -1);
+    const int begin = RecordJson::IntOr(data, Key::Begin, 0);
+    const int last = RecordJson::IntOr(data, Key::Count, -1);
     json::Array children;
     if (head.type == Type::CallRecords) {
-        const int calltype = RecordJson::IntOr(data, "calltype", 0);
+        const int calltype = RecordJson::IntOr(data, Key::CallType, 0);
         std::vector<CallRecord> calls = store_.Calls();
         std::erase_if(calls, [calltype](const CallRecord& r) { return !r.HasCallType(calltype); });
         const auto [first, end] = Window(begin, last, calls.size());
@@ -222,11 +216,11 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data)
         for (std::size_t i = first; i < end; ++i) {
             // The picture page reads names in UTF-8; requests still carry them in GBK.
             const std::string listed = *kind == MediaKind::Picture ? Utf8(items[i].name) : items[i].name;
-            json::Object child{{"name", json::String(listed)}};
+            json::Object child{{Key::Name, json::String(listed)}};
             if (*kind == MediaKind::Ringtone)
-                child["duration"] = Num(items[i].duration);
+                child[Key::Duration] = Num(items[i].duration);
             else
-                child["size"] = Num(items[i].size);
+                child[Key::Size] = Num(items[i].size);
             children.push_back(std::move(child));
         }
     } else {
@@ -239,8 +233,8 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data)
 Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json::Object& data)
 {
     const double session = head.session.value_or(0);
-    if (kind == SoundFile) {
-        const std::string& path = data["name"].As<json::String>().Value();
+    if (kind == SoundRequest::SoundFile) {
+        const std::string& path = data[Key::Name].As<json::String>().Value();
         Answer answer;
         answer.raw = store_.ReadRecording(path);
         answer.summary =
@@ -249,22 +243,22 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
             answer.raw.emplace(); // an empty answer: the program finds no bytes
         return answer;
     }
-    const int index = RecordJson::IntOr(data, "indexRecord", 0);
-    const int count = std::max(RecordJson::IntOr(data, "rcCount", 1), 1);
+    const int index = RecordJson::IntOr(data, Key::IndexRecord, 0);
+    const int count = std::max(RecordJson::IntOr(data, Key::RcCount, 1), 1);
     json::Array children;
-    if (kind == SoundsOfRecord) {
+    if (kind == SoundRequest::SoundsOfRecord) {
         const std::vector<CallRecord> calls = store_.Calls();
         const auto record =
             std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
         if (record == calls.end())
             return Fail(head, ReturnCode::NotFound, "记录不存在");
         for (const Recording& recording : record->recordings)
-            children.push_back(json::Object{{"name", json::String(RecordingName(*record, recording))}});
-    } else if (kind == SoundAtIndex) {
+            children.push_back(json::Object{{Key::Name, json::String(RecordingName(*record, recording))}});
+    } else if (kind == SoundRequest::SoundAtIndex) {
         const std::vector<std::string> names = store_.RecordingNames();
         const auto [first, end] = Window(index, static_cast<long long>(index) + count - 1, names.size());
         for (std::size_t i = first; i < end; ++i)
-            children.push_back(json::Object{{"name", json::String(names[i])}});
+            children.push_back(json::Object{{Key::Name, json::String(names[i])}});
     } else {
         return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     }
@@ -298,7 +292,7 @@ Answer RequestHandler::Create(const RequestHead& head, const json::Object& data)
     const std::optional<MediaKind> kind = MediaOf(head.type);
     if (!kind)
         return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
-    const std::string& name = data["name"].As<json::String>().Value();
+    const std::string& name = data[Key::Name].As<json::String>().Value();
     if (!PhoneStore::IsValidMediaName(name))
         return Fail(head, ReturnCode::BadRequest, "文件名无效");
     if (store_.HasMedia(*kind, name))
@@ -314,7 +308,7 @@ Answer RequestHandler::Destroy(const RequestHead& head, const json::Object& data
     const std::optional<MediaKind> kind = MediaOf(head.type);
     if (!kind)
         return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
-    const std::string& name = data["name"].As<json::String>().Value();
+    const std::string& name = data[Key::Name].As<json::String>().Value();
     if (!store_.DestroyMedia(*kind, name))
         return Fail(head, ReturnCode::NotFound, "文件不存在");
     return Ok(session, json::Object{}, "deleted " + Utf8(name));

@@ -76,10 +76,10 @@ std::vector<DirectoryEntry> MakeDirectory(Random& random, int count)
 const char* Tag(int type)
 {
     switch (type) {
-    case CallType::Dialled: return "out";
-    case CallType::Received: return "in";
-    case CallType::VoiceMessage: return "msg";
-    default: return "loc";
+    case CallType::Dialled: return Data::RecordingName::DialledTag;
+    case CallType::Received: return Data::RecordingName::ReceivedTag;
+    case CallType::VoiceMessage: return Data::RecordingName::VoiceMessageTag;
+    default: return Data::RecordingName::LocalTag;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "json/Elements.h"
+#include "protocol/ProtocolConstants.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -33,16 +34,16 @@ std::wstring decimal(int value)
 DeviceInfoTexts ReadDeviceInfo(const json::Object& data, int& cardCount, int& ringCount)
 {
     DeviceInfoTexts texts;
-    texts.serialNumber = text(data, "serialnum");
-    texts.softwareVersion = text(data, "softversion");
-    texts.freeSpace = decimal(number(data, "freespace")) + L"M";
-    texts.totalSpace = decimal(number(data, "totalspace")) + L"M";
-    cardCount = number(data, "cardnum");
+    texts.serialNumber = text(data, Data::DeviceKey::SerialNumber);
+    texts.softwareVersion = text(data, Data::DeviceKey::SoftwareVersion);
+    texts.freeSpace = decimal(number(data, Data::DeviceKey::FreeSpace)) + L"M";
+    texts.totalSpace = decimal(number(data, Data::DeviceKey::TotalSpace)) + L"M";
+    cardCount = number(data, Data::DeviceKey::CardCount);
     texts.cardCount = decimal(cardCount);
-    texts.callCount = decimal(number(data, "callnum"));
-    ringCount = number(data, "ringnum");
+    texts.callCount = decimal(number(data, Data::DeviceKey::CallCount));
+    ringCount = number(data, Data::DeviceKey::RingCount);
     texts.ringCount = decimal(ringCount);
-    texts.recordingTime = decimal(number(data, "record_duration")) + L"小时";
-    texts.recordingCount = decimal(number(data, "recordnum"));
+    texts.recordingTime = decimal(number(data, Data::DeviceKey::RecordingTime)) + L"小时";
+    texts.recordingCount = decimal(number(data, Data::DeviceKey::RecordingCount));
     return texts;
 }
