@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <exception>
 
 namespace UiThread {
 namespace {
@@ -26,13 +27,23 @@ void Run(const std::function<void()>& work)
         work();
         return;
     }
+    // An exception of the work belongs to the task that handed it over: it is caught on the UI
+    // thread, where it would end the program, and thrown again in the task.
+    std::exception_ptr failure;
     QMetaObject::invokeMethod(
         app,
-        [&work] {
-            if (s_open)
+        [&work, &failure] {
+            if (!s_open)
+                return;
+            try {
                 work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
         },
         Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void SetOpen(bool open)

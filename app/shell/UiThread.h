@@ -10,6 +10,7 @@ namespace UiThread {
 // Runs `work` on the UI thread and waits until it has run. Called on the UI thread it runs
 // `work` at once (a blocking queued call to one's own thread would never return). Once the
 // main window has closed, `work` is dropped: the windows it would change are going away.
+// An exception thrown by `work` comes out of Run in the calling thread.
 void Run(const std::function<void()>& work);
 
 // The same for work with a result; an empty result when the work was dropped.

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/SearchTextBox.h"
+#include "app/shell/TaskThread.h"
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -114,6 +116,30 @@ TEST_F(WidgetTest, WorkerChangesAreMadeOnTheUiThreadWhileTheWorkerWaits)
     EXPECT_EQ(shown[0].text, "是否删除？");
     EXPECT_EQ(strip->messageLabel->text(), "来自任务");
     EXPECT_EQ(strip->progress->value(), 50);
+}
+
+TEST_F(WidgetTest, ThrowingHandBackEndsOnlyTheTaskThatHandedItOver)
+{
+    // Made with new and never stopped, as the program's own task threads.
+    auto* thread = new TaskThread;
+    thread->start();
+    std::atomic<bool> reachedAfterThrow{false};
+    std::atomic<bool> nextRan{false};
+    struct Flags {
+        std::atomic<bool>* reachedAfterThrow;
+        std::atomic<bool>* nextRan;
+    } flags{&reachedAfterThrow, &nextRan};
+    thread->Post(
+        [](void* argument) {
+            UiThread::Run([] { throw std::runtime_error("window gone"); });
+            static_cast<Flags*>(argument)->reachedAfterThrow->store(true);
+        },
+        &flags);
+    thread->Post([](void* argument) { static_cast<Flags*>(argument)->nextRan->store(true); }, &flags);
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return nextRan.load(); }));
+    EXPECT_FALSE(reachedAfterThrow);
+    // The UI thread is still there and takes the next hand-back.
+    EXPECT_TRUE(UiThread::Call<bool>([] { return UiThread::IsUiThread(); }).value_or(false));
 }
 
 TEST_F(WidgetTest, ErrorBoxExAnswersGoOnRetryOrAbandon)
