@@ -30,6 +30,9 @@ constexpr unsigned EmptyReadsPerWaitFactor = 20;
 
 // Thrown inside Transfer when the reply does not answer this request.
 struct SessionMismatch {};
+// Thrown inside the exchange when a message passes its bounds; the exchange ends there.
+struct MessageCut {};
+constexpr const char* CutTag = "--message cut--";
 
 bool WriteFrame(const std::string& frame)
 {
@@ -63,6 +66,61 @@ json::Object ErrorObject()
     return error;
 }
 
+std::string ReceiveMessage();
+
+// Send and Receive without their guard: a message cut while waiting for an acknowledgement ends
+// the whole exchange.
+bool SendText(const std::string& text)
+{
+    const std::vector<std::string> pieces = Util::Text::StringOp::Split(text, USBPacket::MaxPayloadLength);
+    USBPacket packet;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0 && ReceiveMessage().empty())
+            return false;
+        packet.payload = pieces[i];
+        packet.follow = i + 1 < pieces.size();
+        if (!WriteFrame(packet.Serialize()))
+            return false;
+    }
+    return true;
+}
+
+[[noreturn]] void CutMessage(std::size_t frames, std::size_t bytes, char (&buffer)[ReadBufferSize])
+{
+    UsbPort::Log(CutTag, "frames:" + std::to_string(frames) + " bytes:" + std::to_string(bytes));
+    // Unacknowledged, the telephone has nothing more to send; what it sent all the same is
+    // dropped here rather than read as the next reply.
+    for (std::size_t dropped = 0; dropped < DeviceRequest::MaxMessageFrames; ++dropped) {
+        if (ReadOnce(buffer).empty())
+            break;
+    }
+    throw MessageCut{};
+}
+
+std::string ReceiveMessage()
+{
+    std::string message;
+    std::size_t frames = 0;
+    char buffer[ReadBufferSize];
+    for (;;) {
+        const std::string frame = ReadOnce(buffer);
+        if (frame.empty())
+            break;
+        const auto packet = USBPacket::Parse(frame);
+        if (!packet)
+            break;
+        message += packet->payload;
+        ++frames;
+        if (message.size() > DeviceRequest::MaxMessageBytes ||
+            (packet->follow && frames >= DeviceRequest::MaxMessageFrames))
+            CutMessage(frames, message.size(), buffer);
+        if (!packet->follow)
+            break;
+        SendText(Acknowledgement);
+    }
+    return message;
+}
+
 } // namespace
 
 USBPacket::USBPacket(const DeviceRequest* request) : payload(request->serialize_())
@@ -88,11 +146,11 @@ json::Object DeviceRequest::Transfer(std::string& raw)
 {
     try {
         const std::string text = serialize_();
-        Send(text);
-        std::string reply = Receive();
+        SendText(text);
+        std::string reply = ReceiveMessage();
         if (reply.empty()) {
-            Send(text);
-            reply = Receive();
+            SendText(text);
+            reply = ReceiveMessage();
         }
         raw += reply;
         if (s_rawReply_)
@@ -111,17 +169,11 @@ json::Object DeviceRequest::Transfer(std::string& raw)
 
 bool DeviceRequest::Send(const std::string& text) const
 {
-    const std::vector<std::string> pieces = Util::Text::StringOp::Split(text, USBPacket::MaxPayloadLength);
-    USBPacket packet;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0 && Receive().empty())
-            return false;
-        packet.payload = pieces[i];
-        packet.follow = i + 1 < pieces.size();
-        if (!WriteFrame(packet.Serialize()))
-            return false;
+    try {
+        return SendText(text);
+    } catch (const MessageCut&) {
+        return false;
     }
-    return true;
 }
 
 bool DeviceRequest::Send(const USBPacket& packet) const
@@ -131,21 +183,11 @@ bool DeviceRequest::Send(const USBPacket& packet) const
 
 std::string DeviceRequest::Receive() const
 {
-    std::string message;
-    char buffer[ReadBufferSize];
-    for (;;) {
-        const std::string frame = ReadOnce(buffer);
-        if (frame.empty())
-            break;
-        const auto packet = USBPacket::Parse(frame);
-        if (!packet)
-            break;
-        message += packet->payload;
-        if (!packet->follow)
-            break;
-        Send(Acknowledgement);
+    try {
+        return ReceiveMessage();
+    } catch (const MessageCut&) {
+        return {};
     }
-    return message;
 }
 
 std::string DeviceRequest::ReceiveFile() const

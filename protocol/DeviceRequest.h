@@ -1,14 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 #include "json/Elements.h"
 #include "protocol/ProtocolItem.h"
+#include "protocol/USBPacket.h"
 
 namespace Data {
-
-struct USBPacket;
 
 // Raw-reply flag: set by the serialisation of a request whose reply is a file's bytes rather
 // than JSON, cleared by every other request. Touched only by the thread that runs exchanges.
@@ -18,6 +18,16 @@ extern int s_rawReply_;
 // the reply frames are joined, parsed and checked against the request's session number.
 class DeviceRequest : public Request {
 public:
+    // Bounds of one received message; past either the message is dropped and the exchange fails.
+    // The largest real reply is a recording in raw mode: 32 MiB hold three hours of call even at
+    // the highest narrowband Speex rate (24.6 kbit/s), five at the common 15 kbit/s. A JSON reply
+    // of that size can already take some 700 MB once parsed, so no higher.
+    static constexpr std::size_t MaxMessageBytes = 32 * 1024 * 1024;
+    // A message of MaxMessageBytes in full frames. Empty frames cost no memory but a read, an
+    // acknowledgement and their log lines each, so a flood of them ends here too.
+    static constexpr std::size_t MaxMessageFrames =
+        (MaxMessageBytes + USBPacket::MaxPayloadLength - 1) / USBPacket::MaxPayloadLength;
+
     // Takes the next session number of the process (500001 first).
     explicit DeviceRequest(unsigned waitFactor = 1);
     // Copies keep the session number of their source.
@@ -36,7 +46,8 @@ public:
     bool Send(const std::string& text) const;
     // Sends the bytes of a whole frame as one message.
     bool Send(const USBPacket& packet) const;
-    // Reads one message, acknowledging every frame that announces more; "" when nothing came.
+    // Reads one message, acknowledging every frame that announces more; "" when nothing came or
+    // the message passed its bounds.
     std::string Receive() const;
     // Reads until a frame whose count field is above zero; "" after 20 × waitFactor empty reads.
     std::string ReceiveFile() const;

@@ -223,6 +223,18 @@ IoResult SendFrame(int fd, const void* data, std::size_t length)
     return {IoStatus::Failed, 0, errno};
 }
 
+bool IsHungUp(int fd)
+{
+    // Hang-up and errors are reported whatever is asked for; asking for nothing keeps queued
+    // frames from counting.
+    pollfd state{fd, 0, 0};
+    int ready;
+    do {
+        ready = ::poll(&state, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0 && (state.revents & (POLLHUP | POLLERR)) != 0;
+}
+
 void Hangup(int fd)
 {
     ::shutdown(fd, SHUT_RDWR);

@@ -54,6 +54,9 @@ IoResult ReceiveFrame(int fd, void* buffer, std::size_t length);
 // Sends one record, waiting as long as the other side's queue is full. Never raises SIGPIPE.
 IoResult SendFrame(int fd, const void* data, std::size_t length);
 
+// True when the other side has ended the connection (closed it, or its process ended); never waits.
+bool IsHungUp(int fd);
+
 // Ends the connection at once: a receive or send blocked on it in another thread returns, and the
 // other side sees the end. The descriptor itself stays open for its owner to close.
 void Hangup(int fd);

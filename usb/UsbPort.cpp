@@ -47,15 +47,20 @@ std::wstring GetLogPath()
     return Util::GetMyDocumentPath() + L"/Quorrel/vexlo_log.log";
 }
 
-void Log(const std::string& tag, const std::string& text)
-{
-    Util::WriteLog(GetLogPath(), tag, text);
-}
-
 Pipe CurrentPipe(const Pipe& pipe)
 {
     std::lock_guard lock(s_pipeMutex_);
     return pipe;
+}
+
+bool HasHungUp(const Pipe& pipe)
+{
+    return pipe && DeviceInterface::IsHungUp(pipe->Get());
+}
+
+bool PipesHungUp()
+{
+    return HasHungUp(CurrentPipe(s_readHandle_)) || HasHungUp(CurrentPipe(s_writeHandle_));
 }
 
 // The buffer's bytes up to its first zero byte, never past its end.
@@ -174,7 +179,9 @@ bool DeviceChange()
         int error = 0;
         const bool present = FindDevice(error);
         if (s_isOpen_) {
-            if (present)
+            // A telephone that died leaves its pipes hung up, and one that came back at once
+            // is present again: the dead link goes all the same.
+            if (present && !PipesHungUp())
                 return true;
             Close();
             s_isOpen_ = false;
@@ -198,6 +205,16 @@ bool DeviceChange()
 bool IsOpen()
 {
     return s_isOpen_;
+}
+
+bool IsLinkLost()
+{
+    return s_isOpen_ && PipesHungUp();
+}
+
+void Log(const std::string& tag, const std::string& text)
+{
+    Util::WriteLog(GetLogPath(), tag, text);
 }
 
 unsigned WriteToUsb(const void* data, unsigned length)

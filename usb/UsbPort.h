@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // The link to the telephone: finds it among the present device interfaces, opens its read pipe
 // (PIPE00, telephone to PC) and write pipe (PIPE01, PC to telephone), moves raw frames and logs
 // the traffic. State is process-wide. Nothing here throws; failures are false or 0.
@@ -14,9 +16,14 @@ void SetLoadResource(ResourceCallback callback);
 void SetClearResource(ResourceCallback callback);
 
 // Opens or closes the link to match whether the telephone is present; returns the open state.
+// An open link whose telephone has hung up counts as a removal, also when a telephone is present
+// again: that one is opened by the next call.
 bool DeviceChange();
 // The last result of DeviceChange or Reset, not the health of the pipes.
 bool IsOpen();
+// True when the link is open but the telephone has hung up a pipe: it died or lost power and
+// left its device behind. Never waits, so it may be asked while the link is idle.
+bool IsLinkLost();
 
 // One frame to the telephone; bytes written, 0 when closed or nothing went out. Blocks while the
 // telephone does not take it.
@@ -24,6 +31,9 @@ unsigned WriteToUsb(const void* data, unsigned length);
 // Zeroes `buffer` and reads one frame of at most `length` bytes, waiting up to 3000 ms; bytes
 // read, 0 when closed or nothing came.
 unsigned ReadFromUsb(void* buffer, unsigned length);
+
+// One line in the traffic log (while it is on), for the layers above that report on the traffic.
+void Log(const std::string& tag, const std::string& text);
 
 // Closes and reopens the link without calling a callback; returns the open state.
 bool Reset();

@@ -146,7 +146,15 @@ void CKestrineDlg::ReceiveOnceTask(void*)
 
 void CKestrineDlg::OnDeviceChange()
 {
-    reportLink(UsbPort::DeviceChange());
+    const bool wasOpen = UsbPort::IsOpen();
+    const bool open = UsbPort::DeviceChange();
+    if (wasOpen && !open) {
+        // The telephone went; one that died and is already back is opened as after a replug.
+        reportLink(false);
+        reportLink(UsbPort::DeviceChange());
+        return;
+    }
+    reportLink(open);
 }
 
 void CKestrineDlg::reportLink(bool open)

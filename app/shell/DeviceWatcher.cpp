@@ -3,10 +3,14 @@
 #include <QFileInfo>
 
 #include "usb/DeviceInterface.h"
+#include "usb/UsbPort.h"
 
 namespace {
 // A device folder appears first and its pipes a moment later; one call covers both.
 constexpr int kSettleMs = 150;
+// A telephone that dies leaves its folder as it was, so only its hung-up pipes tell; looking
+// twice a second turns the footer within a second and costs one poll of two sockets.
+constexpr int kIdleCheckMs = 500;
 } // namespace
 
 DeviceWatcher::DeviceWatcher(std::function<void()> onChanged, QObject* parent)
@@ -16,6 +20,12 @@ DeviceWatcher::DeviceWatcher(std::function<void()> onChanged, QObject* parent)
     settle.setInterval(kSettleMs);
     connect(&settle, &QTimer::timeout, this, [this] { changed(); });
     connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &DeviceWatcher::onChange);
+    idleCheck.setInterval(kIdleCheckMs);
+    connect(&idleCheck, &QTimer::timeout, this, [this] {
+        if (UsbPort::IsLinkLost())
+            changed();
+    });
+    idleCheck.start();
     arm();
 }
 

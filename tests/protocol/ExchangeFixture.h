@@ -32,11 +32,14 @@ protected:
         return std::async(std::launch::async, [&request] { return request.Transfer(); });
     }
 
-    // The exchange's result; its own waits are at most a few read time-outs of 3 s.
-    static json::Object Finish(std::future<json::Object>& exchange)
+    // The exchange's result; its own waits are at most a few read time-outs of 3 s. One that
+    // does not end is stopped by unplugging the telephone.
+    json::Object Finish(std::future<json::Object>& exchange)
     {
         if (exchange.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "the exchange did not end";
+            phone.Unplug();
+            exchange.wait();
             return {};
         }
         return exchange.get();

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <signal.h>
 #include <string>
 
 #include "app/main/KestrineDlg.h"
@@ -34,15 +35,19 @@
 #include "protocol/USBPacket.h"
 #include "standin/Phone.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ScriptedPeer.h"
 #include "tests/support/TempEnvironment.h"
+#include "usb/DeviceInterface.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ShellTest::WaitFor;
+using TestSupport::ChildProcess;
 
 const std::wstring kNotYetRead = L"尚未获取";
 
@@ -125,6 +130,20 @@ std::vector<std::string> AnswerDeviceInfoAndLeaveAMessage(const std::string& fra
     if (!frames.empty())
         frames.push_back(Frame("stale"));
     return frames;
+}
+
+// A telephone with a few of everything: 12 cards, 2 ringtones.
+Standin::SampleOptions SmallSample()
+{
+    Standin::SampleOptions sample;
+    sample.cards = 12;
+    sample.directoryEntries = 3;
+    sample.calls = 6;
+    sample.localRecordings = 1;
+    sample.ringtones = 2;
+    sample.pictures = 1;
+    sample.maxRecordingSeconds = 2;
+    return sample;
 }
 
 // What a task on the device thread read from the telephone.
@@ -229,15 +248,7 @@ TEST_F(MainDialogTest, EnterAndEscLeaveTheWindowOpen)
 TEST_F(MainDialogTest, DeviceInformationFromTheStandinReachesTheLabels)
 {
     Standin::Phone phone({env.Root() / "phone", "phone-1"});
-    Standin::SampleOptions sample;
-    sample.cards = 12;
-    sample.directoryEntries = 3;
-    sample.calls = 6;
-    sample.localRecordings = 1;
-    sample.ringtones = 2;
-    sample.pictures = 1;
-    sample.maxRecordingSeconds = 2;
-    ASSERT_TRUE(phone.FillSample(sample));
+    ASSERT_TRUE(phone.FillSample(SmallSample()));
     phone.Plug();
 
     CKestrineDlg& window = Start();
@@ -267,6 +278,73 @@ TEST_F(MainDialogTest, DeviceInformationFromTheStandinReachesTheLabels)
     phone.Plug();
     EXPECT_TRUE(WaitFor([&] { return UsbTooltip() == "USB已连接"; }));
     EXPECT_TRUE(phone.WaitForRequests(heard + 1, std::chrono::seconds(10)));
+}
+
+// The telephone as its own process, killed the way a crash or a power loss ends it: its device
+// folder stays behind with nothing listening. Every run serves the same data folder.
+class KilledTelephoneTest : public MainDialogTest {
+protected:
+    void SetUp() override
+    {
+        MainDialogTest::SetUp();
+        Standin::Phone data({env.Root() / "phone", "desk"});
+        ASSERT_TRUE(data.FillSample(SmallSample()));
+    }
+
+    // Starts the telephone again; its output goes to a file of its own.
+    void Run()
+    {
+        output = env.Root() / ("phone-" + std::to_string(++runs) + ".log");
+        phone = std::make_unique<ChildProcess>(
+            TestSupport::BesideTest("kestrine-phone"),
+            std::vector<std::string>{"--data", (env.Root() / "phone").string(), "--name", "desk"}, output);
+        ASSERT_TRUE(phone->Started());
+    }
+
+    void Kill()
+    {
+        phone->Signal(SIGKILL);
+        phone->Wait();
+    }
+
+    // The program asked this run of the telephone for the device information, and shows it connected.
+    bool QueriedAndConnected() const
+    {
+        return ReadFile(output).find("query.children type=40") != std::string::npos && UsbTooltip() == "USB已连接";
+    }
+
+    std::unique_ptr<ChildProcess> phone;
+    fs::path output;
+    int runs = 0;
+};
+
+TEST_F(KilledTelephoneTest, FooterTurnsAndTheTelephoneIsQueriedAgainWhenBack)
+{
+    Run();
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return QueriedAndConnected(); }, 20s));
+
+    Kill();
+    EXPECT_EQ(DeviceInterface::ListDevicePaths().size(), 1u) << "the device folder stays";
+    EXPECT_TRUE(WaitFor([&] { return UsbTooltip() == "USB未连接"; }, 3s));
+
+    Run();
+    EXPECT_TRUE(WaitFor([&] { return QueriedAndConnected(); }, 20s));
+    phone->Signal(SIGTERM);
+    EXPECT_EQ(phone->Wait(), 0);
+}
+
+TEST_F(KilledTelephoneTest, TelephoneBackBeforeItWasMissedIsQueriedAgain)
+{
+    Run();
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return QueriedAndConnected(); }, 20s));
+
+    Kill();
+    Run();
+    EXPECT_TRUE(WaitFor([&] { return QueriedAndConnected(); }, 20s));
+    phone->Signal(SIGTERM);
+    EXPECT_EQ(phone->Wait(), 0);
 }
 
 TEST_F(MainDialogTest, FractionalFreeSpaceShowsWholeMegabytes)

@@ -3,31 +3,28 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "protocol/DeviceRequest.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "tests/standin/PhoneFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Wait.h"
 #include "usb/DeviceInterface.h"
-
-extern char** environ;
 
 namespace StandinTest {
 namespace {
 
 using namespace std::chrono_literals;
 namespace Type = Data::ResourceType;
+
+using TestSupport::ChildProcess;
 
 class DeviceTest : public PhoneFixture {};
 
@@ -100,46 +97,8 @@ TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine)
 
 std::filesystem::path ProgramPath()
 {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kestrine-phone";
+    return TestSupport::BesideTest("kestrine-phone");
 }
-
-class Program {
-public:
-    explicit Program(std::vector<std::string> arguments, const std::filesystem::path& output)
-    {
-        arguments.insert(arguments.begin(), ProgramPath().string());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            Wait();
-        }
-    }
-    bool Started() const { return pid_ > 0; }
-    void Signal(int signal) const { ::kill(pid_, signal); }
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 std::string ReadText(const std::filesystem::path& path)
 {
@@ -151,7 +110,7 @@ TEST(ProgramTest, HelpDocumentsTheOptions)
 {
     TestSupport::TempEnvironment environment;
     const std::filesystem::path output = environment.Root() / "help.txt";
-    Program program({"--help"}, output);
+    ChildProcess program(ProgramPath(), {"--help"}, output);
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(), 0);
     const std::string text = ReadText(output);
@@ -164,8 +123,9 @@ TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm)
 {
     TestSupport::TempEnvironment environment;
     const std::filesystem::path output = environment.Root() / "phone.log";
-    Program program({"--sample", "--seed", "7", "--data", (environment.Root() / "data").string(), "--name", "desk"},
-                    output);
+    ChildProcess program(
+        ProgramPath(), {"--sample", "--seed", "7", "--data", (environment.Root() / "data").string(), "--name", "desk"},
+        output);
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(TestSupport::WaitUntil([] { return UsbPort::DeviceChange(); }, 20s));
     const json::Object reply = Data::Query(Type::DeviceInfo, 0, 30).Transfer();
@@ -182,7 +142,7 @@ TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm)
 TEST(ProgramTest, BadOptionIsRefused)
 {
     TestSupport::TempEnvironment environment;
-    Program program({"--no-such-option"}, environment.Root() / "out.txt");
+    ChildProcess program(ProgramPath(), {"--no-such-option"}, environment.Root() / "out.txt");
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(), 2);
 }

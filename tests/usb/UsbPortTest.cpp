@@ -315,6 +315,36 @@ TEST_F(UsbPortTest, StaleDeviceFolderReadsAsAbsent)
     EXPECT_EQ(g_clears, 1);
 }
 
+// A telephone that dies leaves its folder behind; back at once, it is present again before
+// anyone saw it gone. The dead link still reads as a removal, and the next look opens it anew.
+TEST_F(UsbPortTest, TelephoneThatDiesAndComesBackIsRemovedAndOpenedAgain)
+{
+    ScriptedPeer& phone = Attach();
+    ASSERT_TRUE(phone.SendFrame("unread"));
+    EXPECT_FALSE(UsbPort::IsLinkLost()) << "a frame waiting is no hang-up";
+
+    phone.Die();
+    EXPECT_TRUE(UsbPort::IsLinkLost());
+    phone.Plug();
+    EXPECT_TRUE(UsbPort::IsLinkLost());
+
+    EXPECT_FALSE(UsbPort::DeviceChange());
+    EXPECT_FALSE(UsbPort::IsOpen());
+    EXPECT_FALSE(UsbPort::IsLinkLost());
+    EXPECT_EQ(g_clears, 1);
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{"usb read Handle:usbHandle close", "usb write Handle:usbHandle close"}));
+
+    EXPECT_TRUE(UsbPort::DeviceChange());
+    EXPECT_EQ(g_loads, 2);
+    ASSERT_TRUE(phone.WaitForConnections(2));
+    EXPECT_FALSE(UsbPort::IsLinkLost());
+    EXPECT_EQ(Write("again"), 5u);
+    EXPECT_EQ(phone.ReadFrame(), "again");
+    EXPECT_TRUE(UsbPort::DeviceChange());
+    EXPECT_EQ(g_loads, 2);
+}
+
 TEST_F(UsbPortTest, DevicePathLongerThanASocketAddressWorks)
 {
     ScriptedPeer& phone = Plug(std::string(150, 'p'));

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace TestSupport {
+
+// A program run by a test, with its standard output and error in a file; killed (SIGKILL) and
+// reaped when the object goes if it still runs. It inherits the environment, so a
+// TempEnvironment made before it applies to it too.
+//
+//   TestSupport::ChildProcess phone(TestSupport::BesideTest("kestrine-phone"), {"--name", "desk"}, log);
+//   phone.Signal(SIGTERM);
+//   EXPECT_EQ(phone.Wait(), 0);
+class ChildProcess {
+public:
+    ChildProcess(const std::filesystem::path& program, std::vector<std::string> arguments,
+                 const std::filesystem::path& output);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    void Signal(int signal) const;
+    // Waits for the end; the exit status, -1 when it ended by a signal.
+    int Wait();
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A program built beside the running test executable.
+std::filesystem::path BesideTest(const std::string& program);
+
+} // namespace TestSupport
