@@ -12,38 +12,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include "util/Paths.h"
+
 namespace DeviceInterface {
 namespace {
 
 constexpr const char* kInterfacesFolder = "/device-interfaces/";
-
-std::string PrivateTmpFolder()
-{
-    return "/tmp/kestrine-runtime-" + std::to_string(::getuid());
-}
-
-bool IsPrivateFolder(const struct stat& info)
-{
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
-bool HasRuntimeFolder()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return runtime != nullptr && *runtime != '\0';
-}
-
-// The folder the interface class lives under; empty when it cannot be trusted.
-std::string RuntimeFolder()
-{
-    if (HasRuntimeFolder())
-        return std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = PrivateTmpFolder();
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) == 0 && !IsPrivateFolder(info))
-        return {};
-    return folder;
-}
 
 bool MakeFolder(const std::string& path)
 {
@@ -94,7 +68,7 @@ int ProbePipe(const std::string& devicePath, const std::string& pipeName)
 
 std::string InterfaceClassFolder()
 {
-    const std::string base = RuntimeFolder();
+    const std::string base = Util::GetRuntimeFolder(false);
     if (base.empty())
         return {};
     return base + kInterfacesFolder + kTelephoneInterfaceClass;
@@ -102,9 +76,7 @@ std::string InterfaceClassFolder()
 
 std::string CreateInterfaceClassFolder()
 {
-    if (!HasRuntimeFolder() && !MakeFolder(PrivateTmpFolder()))
-        return {};
-    const std::string base = RuntimeFolder();
+    const std::string base = Util::GetRuntimeFolder(true);
     if (base.empty())
         return {};
     const std::string folder = InterfaceClassFolder();

@@ -17,9 +17,8 @@ inline constexpr const char* kTelephoneInterfaceClass = "{8E120C45-4968-4188-BA1
 inline constexpr const char* kReadPipe = "PIPE00";
 inline constexpr const char* kWritePipe = "PIPE01";
 
-// `$XDG_RUNTIME_DIR/device-interfaces/{8E120C45-…}`, or the same under the private folder
-// /tmp/kestrine-runtime-<uid> when XDG_RUNTIME_DIR is unset. Empty when that private folder exists
-// but is not a directory of this user with mode 0700 (someone else could plant devices there).
+// `device-interfaces/{8E120C45-…}` under the user's runtime folder (Util::GetRuntimeFolder). Empty
+// when that folder cannot be trusted (someone else could plant devices there).
 std::string InterfaceClassFolder();
 // Creates the interface-class folder (and the private /tmp folder, mode 0700) for a device side.
 // Returns its path, empty on failure.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "util/StringOp.h"
@@ -70,6 +71,22 @@ std::wstring GetMyDocumentPath()
             documents = home + "/Documents";
     }
     return Text::StringOp::FromUTF8(stripTrailingSlashes(documents));
+}
+
+std::string GetRuntimeFolder(bool create)
+{
+    const std::string runtime = environment("XDG_RUNTIME_DIR");
+    if (!runtime.empty() && runtime.front() == '/')
+        return runtime;
+    const std::string folder = "/tmp/kestrine-runtime-" + std::to_string(getuid());
+    if (create)
+        mkdir(folder.c_str(), 0700);
+    // /tmp is shared: a folder that someone else made or may enter must not hold our pipes or lock.
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 077) != 0)
+        return {};
+    return folder;
 }
 
 } // namespace Util

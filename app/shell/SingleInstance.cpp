@@ -7,30 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "util/Paths.h"
+
 namespace SingleInstance {
-namespace {
-
-// A folder that only this user can reach, so nobody else can hold our lock.
-bool isPrivateFolder(const std::string& path)
-{
-    struct stat info {};
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
-        (info.st_mode & 0777) == 0700;
-}
-
-} // namespace
-
 std::string LockFilePath()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return std::string(runtime) + "/Kestrine";
-    const std::string folder = "/tmp/kestrine-runtime-" + std::to_string(getuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    if (!isPrivateFolder(folder))
-        return {};
-    return folder + "/Kestrine";
+    const std::string folder = Util::GetRuntimeFolder(true);
+    return folder.empty() ? std::string() : folder + "/Kestrine";
 }
 
 bool TakeLock()

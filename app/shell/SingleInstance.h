@@ -6,8 +6,8 @@
 // "Kestrine" in the user's runtime folder and holds it until the process ends.
 namespace SingleInstance {
 
-// `$XDG_RUNTIME_DIR/Kestrine`, or the same in the private folder /tmp/kestrine-runtime-<uid>
-// (made with mode 0700) when XDG_RUNTIME_DIR is unset; empty when no safe folder exists.
+// "Kestrine" in the user's runtime folder (Util::GetRuntimeFolder, made when missing); empty
+// when no safe folder exists.
 std::string LockFilePath();
 
 // True when this process now holds the lock. False when another process holds it or the lock
