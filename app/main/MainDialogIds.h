@@ -19,7 +19,5 @@ constexpr int HomePage = 5011;
 constexpr int InnerContactPage = 5012;
 constexpr int ContactPage = 5013;
 constexpr int CallRecordPage = 5014;
-constexpr int MusicPage = 5015;
-constexpr int PicturePage = 5016;
 
 } // namespace ControlId

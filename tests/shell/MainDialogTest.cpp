@@ -63,12 +63,8 @@ protected:
 
     void TearDown() override
     {
-        // Lets the device thread finish its queue while the window still takes its changes, so
-        // no task is half way through when the test ends.
-        std::atomic<bool> drained{false};
-        TaskThread::GetDeviceThread()->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                                            &drained);
-        EXPECT_TRUE(WaitFor([&] { return drained.load(); }, std::chrono::seconds(30)));
+        // No task is half way through when the test ends.
+        EXPECT_TRUE(ShellTest::DrainTaskThread(TaskThread::GetDeviceThread()));
         dialog.reset();
         Modal::Hook::Enable(false);
     }

@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
+#include "app/shell/TaskThread.h"
 #include "tests/support/Wait.h"
 
 namespace ShellTest {
@@ -31,6 +33,15 @@ inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     });
+}
+
+// Lets a task thread finish what was posted to it so far while the windows still take their
+// changes; whether it did in time.
+inline bool DrainTaskThread(TaskThread* thread, std::chrono::milliseconds timeout = std::chrono::seconds(30))
+{
+    std::atomic<bool> drained{false};
+    thread->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
+    return WaitFor([&] { return drained.load(); }, timeout);
 }
 
 } // namespace ShellTest

@@ -9,6 +9,7 @@
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
+#include "app/shell/BasePage.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/StaticX.h"
 
@@ -59,18 +60,25 @@ int main(int argc, char* argv[])
     const struct {
         int command;
         const char* name;
+        bool countsItems; // the page is filled once its telephone-side count replaced "正在获取"
     } pages[] = {
-        {ControlId::NavHome, "1-home.png"},
-        {ControlId::NavContact, "2-contact.png"},
-        {ControlId::NavCallRecord, "3-callrecord.png"},
-        {ControlId::NavMusic, "4-music.png"},
-        {ControlId::NavInnerContact, "5-innercontact.png"},
-        {ControlId::NavPicture, "6-picture.png"},
+        {ControlId::NavHome, "1-home.png", false},
+        {ControlId::NavContact, "2-contact.png", false},
+        {ControlId::NavCallRecord, "3-callrecord.png", false},
+        {ControlId::NavMusic, "4-music.png", true},
+        {ControlId::NavInnerContact, "5-innercontact.png", false},
+        {ControlId::NavPicture, "6-picture.png", true},
     };
     bool ok = true;
     for (const auto& page : pages) {
         dialog.OnCommand(page.command);
         settle(1500);
+        const BasePage* data = dialog.DataPage(page.command);
+        QDeadlineTimer filled(10000);
+        while (page.countsItems && data && !filled.hasExpired() && data->statusLabel->labelText == L"正在获取")
+            settle(100);
+        if (page.countsItems)
+            settle(500);
         ok = save(dialog, folder, QString::fromLatin1(page.name)) && ok;
     }
     return ok ? 0 : 1;

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/records/upload/SendFile.h"
+#include "json/Elements.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+#include "standin/Phone.h"
+#include "tests/support/TempEnvironment.h"
+#include "tests/support/Wait.h"
+#include "usb/UsbPort.h"
+#include "util/Log.h"
+#include "util/StringOp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Standin::Fault;
+using Standin::FaultKind;
+using TestSupport::WaitUntil;
+
+// The reset path runs after one second here, not after 35.
+const Upload::Limits kQuick{1, 0ms};
+
+std::string Pattern(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7919 + i / 256) & 0xFF);
+    return bytes;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::size_t ThreadCount()
+{
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// The stand-in telephone, empty, plugged in and opened; its log lines are kept.
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        phone = std::make_unique<Standin::Phone>(Standin::PhoneOptions{env.Root() / "phone", "upload-phone"});
+        phone->SetLog([this](const std::string& line) {
+            std::lock_guard guard(logLock);
+            log.push_back(line);
+        });
+        phone->Plug();
+        ASSERT_TRUE(UsbPort::DeviceChange());
+    }
+
+    void TearDown() override
+    {
+        phone->Unplug();
+        UsbPort::DeviceChange();
+    }
+
+    std::wstring WriteLocal(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = env.Root() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return Util::Text::StringOp::FromUTF8(path.string());
+    }
+
+    // The Creator the pages send first.
+    void Announce(const std::wstring& name)
+    {
+        Data::Creator creator(Data::ResourceType::Pictures);
+        creator.name = name;
+        const json::Object reply = creator.Transfer();
+        ASSERT_EQ(reply[Data::Key::ReturnCode].As<json::Number>().Value(), 0);
+    }
+
+    fs::path Stored(const std::string& name) const { return env.Root() / "phone" / "pictures" / name; }
+
+    int LogLines(const std::string& part)
+    {
+        std::lock_guard guard(logLock);
+        int count = 0;
+        for (const std::string& line : log)
+            count += line.find(part) != std::string::npos ? 1 : 0;
+        return count;
+    }
+
+    TestSupport::TempEnvironment env;
+    std::unique_ptr<Standin::Phone> phone;
+    std::mutex logLock;
+    std::vector<std::string> log;
+    std::vector<int> positions;
+    Upload::Progress progress = [this](int position) { positions.push_back(position); };
+};
+
+TEST_F(UploadTest, FilesArriveWholeInFramesOfAtMost1948Bytes)
+{
+    const struct {
+        std::size_t size;
+        std::vector<int> positions; // only accepted frames move the bar; the last is never counted
+    } cases[] = {
+        {1948, {}},
+        {1949, {99}},
+        {5000, {38, 77}},
+    };
+    const std::size_t threads = ThreadCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        positions.clear();
+        const std::string name = "p" + std::to_string(c.size) + ".jpg";
+        const std::string bytes = Pattern(c.size);
+        Announce(Util::Text::StringOp::FromUTF8(name));
+        Util::SetWriteLog(false);
+        int size = -7;
+        const SendFileResult result = SendFileToDevice(WriteLocal(name, bytes), &size, progress, kQuick);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.message, L"");
+        EXPECT_EQ(size, static_cast<int>(c.size));
+        EXPECT_EQ(positions, c.positions);
+        EXPECT_TRUE(Util::IsWriteLogOn());
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(Stored(name)); }));
+        EXPECT_EQ(ReadFile(Stored(name)), bytes);
+    }
+    // Each upload's watch thread ended with it.
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(UploadTest, AnEmptyFileSendsNoFrame)
+{
+    Announce(L"empty.jpg");
+    int size = -7;
+    const SendFileResult result = SendFileToDevice(WriteLocal("empty.jpg", ""), &size, progress, kQuick);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(size, 0);
+    EXPECT_TRUE(positions.empty());
+    // The telephone hears the next request while still waiting for the announced file's frames.
+    Data::GetCount(Data::ResourceType::Pictures).Transfer();
+    EXPECT_EQ(LogLines("upload of \"empty.jpg\" abandoned"), 1);
+    EXPECT_FALSE(fs::exists(Stored("empty.jpg")));
+}
+
+TEST_F(UploadTest, RepeatedFrameIsSentAgainAsOftenAsAsked)
+{
+    const std::string bytes = Pattern(5000);
+    Announce(L"r.jpg");
+    phone->RepeatUploadFrames(2);
+    const SendFileResult result = SendFile(WriteLocal("r.jpg", bytes), progress, kQuick);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(LogLines("-> repeat"), 2);
+    EXPECT_EQ(positions, (std::vector<int>{38, 77}));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Stored("r.jpg")); }));
+    EXPECT_EQ(ReadFile(Stored("r.jpg")), bytes);
+}
+
+TEST_F(UploadTest, UnansweredFrameIsSentAgainAfterTheLinkIsReset)
+{
+    const std::string bytes = Pattern(5000);
+    Announce(L"s.jpg");
+    phone->Inject(Fault(FaultKind::Silence).For("upload").Skip(1));
+    const SendFileResult result = SendFile(WriteLocal("s.jpg", bytes), progress, kQuick);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(LogLines("-> silent"), 1);
+    EXPECT_EQ(positions, (std::vector<int>{38, 77}));
+    EXPECT_TRUE(UsbPort::IsOpen());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Stored("s.jpg")); }));
+    EXPECT_EQ(ReadFile(Stored("s.jpg")), bytes);
+}
+
+TEST_F(UploadTest, FailuresEndWithTheirCodeAndText)
+{
+    Announce(L"gone.jpg");
+    const std::wstring file = WriteLocal("gone.jpg", Pattern(5000));
+    // The telephone drops out as the first frame reaches it: no answer, and no link to reset.
+    phone->UnplugAfterFrames(1);
+    SendFileResult result = SendFile(file, progress, kQuick);
+    EXPECT_EQ(result.code, Upload::Code::NoAnswer);
+    EXPECT_EQ(result.message, L"在数据包发出后，未收到设备回应。");
+    EXPECT_TRUE(positions.empty());
+
+    // Gone before the upload: no frame can be written.
+    phone->Unplug();
+    result = SendFile(file, progress, kQuick);
+    EXPECT_EQ(result.code, Upload::Code::WriteFailed);
+    EXPECT_EQ(result.message, L"数据包发送错误，请检查USB连接。");
+}
+
+TEST_F(UploadTest, MissingAndOversizedFilesSendNothing)
+{
+    const std::wstring folder = Util::Text::StringOp::FromUTF8(env.Root().string());
+    const fs::path huge = env.Root() / "huge.jpg";
+    std::ofstream(huge).close();
+    // Sparse: 2 GiB of length without the disk space.
+    ASSERT_EQ(::truncate(huge.c_str(), 0x80000000LL), 0);
+    for (bool logOn : {false, true}) {
+        Util::SetWriteLog(logOn);
+        for (const std::wstring& path : {std::wstring(), folder + L"/none.jpg", folder}) {
+            int size = -7;
+            const SendFileResult result = SendFileToDevice(path, &size, progress, kQuick);
+            EXPECT_EQ(result.code, Upload::Code::NoFile);
+            EXPECT_EQ(result.message, L"文件不存在。");
+            EXPECT_EQ(size, -7);
+            EXPECT_EQ(Util::IsWriteLogOn(), logOn);
+        }
+    }
+    int size = -7;
+    const SendFileResult result =
+        SendFileToDevice(Util::Text::StringOp::FromUTF8(huge.string()), &size, progress, kQuick);
+    EXPECT_EQ(result.code, Upload::Code::TooLarge);
+    EXPECT_EQ(result.message, L"文件太大，不能发送2GB及以上的文件。");
+    EXPECT_EQ(size, -7);
+    EXPECT_EQ(LogLines("upload frame"), 0);
+    EXPECT_TRUE(Util::IsWriteLogOn());
+}
+
+} // namespace
