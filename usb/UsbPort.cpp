@@ -214,7 +214,8 @@ bool IsLinkLost()
 
 void Log(const std::string& tag, const std::string& text)
 {
-    Util::WriteLog(GetLogPath(), tag, text);
+    if (Util::IsWriteLogOn())
+        Util::WriteLog(GetLogPath(), tag, text);
 }
 
 unsigned WriteToUsb(const void* data, unsigned length)
@@ -225,7 +226,9 @@ unsigned WriteToUsb(const void* data, unsigned length)
     const DeviceInterface::IoResult result = DeviceInterface::SendFrame(pipe->Get(), data, length);
     if (result.status != IoStatus::Done || result.count == 0)
         return 0;
-    Log("write", std::string(static_cast<const char*>(data), length));
+    // Uploads run with the log off: no copy of the frame for a line that is not written.
+    if (Util::IsWriteLogOn())
+        Log("write", std::string(static_cast<const char*>(data), length));
     return static_cast<unsigned>(result.count);
 }
 
@@ -252,8 +255,10 @@ unsigned ReadFromUsb(void* buffer, unsigned length)
 
     switch (result.status) {
     case IoStatus::Done: {
-        const std::string text = BufferText(bytes, length);
-        Log(tag + SizeMismatch(" --strLength:", text.size(), result.count), text);
+        if (Util::IsWriteLogOn()) {
+            const std::string text = BufferText(bytes, length);
+            Log(tag + SizeMismatch(" --strLength:", text.size(), result.count), text);
+        }
         return static_cast<unsigned>(result.count);
     }
     case IoStatus::EndOfFile: Log("eof", ""); return 0;
