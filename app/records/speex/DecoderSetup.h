@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <speex/speex_stereo.h>
+
+namespace SpeexDecode {
+
+// Bounds on what a header may claim. No encoder puts more than ten frames in a packet or writes
+// extra headers at all; the bounds leave room for that and refuse what only a hostile file claims.
+inline constexpr int MaxFramesPerPacket = 64;
+inline constexpr int MaxExtraHeaders = 64;
+
+struct DecoderStateDeleter {
+    void operator()(void* state) const;
+};
+
+// A libspeex decoder made from a stream's header packet, and what the header says of the stream.
+// It stays where it was made: the decoder's stereo handler points at `stereo`.
+struct Decoder {
+    Decoder() = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    std::unique_ptr<void, DecoderStateDeleter> state;
+    SpeexStereoState stereo = SPEEX_STEREO_STATE_INIT;
+    int frameSize = 0;
+    int granuleFrameSize = 0;
+    int rate = 0;
+    int framesPerPacket = 0;
+    int channels = 1;
+    int extraHeaders = 0;
+};
+
+// Null when the header is unusable, after writing why.
+std::unique_ptr<Decoder> SetUpSpeexDecoder(const unsigned char* packet, std::size_t bytes);
+
+// Writes the comment packet's vendor text and comments to standard error, one a line.
+void ShowStreamComments(const unsigned char* packet, std::size_t bytes);
+
+} // namespace SpeexDecode
