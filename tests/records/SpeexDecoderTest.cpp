@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/records/speex/SpeexToWav.h"
@@ -208,6 +211,37 @@ TEST_F(SpeexToWavTest, ReplacesAnExistingTargetKeepingItsPermissions)
     EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     // Nothing is left beside it but the input.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+}
+
+// Names that another conversion left beside the target are never taken over.
+TEST_F(SpeexToWavTest, LeftoverTemporaryNamesAreSkipped)
+{
+    const fs::path input = Recording();
+    for (int i = 0; i < 10; ++i)
+        SpeexTools::WriteFile(folder_ / (".decoding-" + std::to_string(getpid()) + "-" + std::to_string(i)), "left");
+    EXPECT_EQ(Decode(input, "call.wav").substr(0, 4), "RIFF");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 12);
+    EXPECT_EQ(ReadFile(folder_ / (".decoding-" + std::to_string(getpid()) + "-0")), "left");
+}
+
+// A pipe (or a device) takes the samples directly: it is neither replaced nor refused.
+TEST_F(SpeexToWavTest, WritesIntoAPipe)
+{
+    const fs::path input = Recording();
+    const std::string raw = Decode(input, "call.raw");
+    ASSERT_LT(raw.size(), 65536u) << "the pipe must hold it all";
+    const fs::path pipe = folder_ / "pipe.raw";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SpeexToWav(pipe.c_str(), input.c_str()), SpeexToWavDone);
+    testing::internal::GetCapturedStderr();
+    std::string piped(raw.size() + 1, '\0');
+    piped.resize(static_cast<std::size_t>(std::max<ssize_t>(read(reader, piped.data(), piped.size()), 0)));
+    close(reader);
+    EXPECT_EQ(piped, raw);
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 } // namespace

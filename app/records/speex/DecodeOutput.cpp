@@ -54,6 +54,20 @@ std::string SiblingName(std::string_view target)
     return std::string(folder) + ".decoding-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
+// Creates a new file beside the target and names it in `name`; its descriptor, or -1. A name left
+// by an earlier process is never reused.
+int CreateSibling(std::string_view target, std::string& name)
+{
+    constexpr int Attempts = 100;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        name = SiblingName(target);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
 
 DecodeOutput::DecodeOutput(std::string target, std::string temporary, std::FILE* file, bool wav)
@@ -112,7 +126,7 @@ bool DecodeOutput::Commit()
         return Fail(error_);
     const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!closed || std::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (!closed || (!temporary_.empty() && std::rename(temporary_.c_str(), target_.c_str()) != 0))
         return Fail(errno);
     temporary_.clear();
     return true;
@@ -132,32 +146,35 @@ bool DecodeOutput::Fail(int error)
 
 std::unique_ptr<DecodeOutput> OpenDecodeOutput(const char* path, int rate, int channels)
 {
-    const std::string target = path;
     struct stat existing {};
-    const bool replaces = stat(path, &existing) == 0;
-    // Replacing a folder fails only at the rename; say so now, as opening it for writing would.
-    if (replaces && S_ISDIR(existing.st_mode)) {
+    const bool exists = stat(path, &existing) == 0;
+    // Replacing a folder would fail only at the end; refuse it now, as opening it for writing would.
+    if (exists && S_ISDIR(existing.st_mode)) {
         std::fprintf(stderr, Message::FileFailed, path, std::strerror(EISDIR));
         return nullptr;
     }
-    std::string temporary = SiblingName(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    std::string temporary;
+    std::FILE* file = nullptr;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device or a pipe takes the samples as they come: there is no file to leave half-written.
+        file = std::fopen(path, "wb");
+    } else if (const int fd = CreateSibling(path, temporary); fd >= 0) {
+        // A replaced file keeps its permissions, as one rewritten in place would.
+        if (exists)
+            fchmod(fd, existing.st_mode & 07777);
+        file = fdopen(fd, "wb");
+        if (!file) {
+            const int error = errno;
+            ::close(fd);
+            unlink(temporary.c_str());
+            errno = error;
+        }
+    }
+    if (!file) {
         std::fprintf(stderr, Message::FileFailed, path, std::strerror(errno));
         return nullptr;
     }
-    // A replaced file keeps its permissions, as one rewritten in place would.
-    if (replaces && S_ISREG(existing.st_mode))
-        fchmod(fd, existing.st_mode & 07777);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        unlink(temporary.c_str());
-        std::fprintf(stderr, Message::FileFailed, path, std::strerror(error));
-        return nullptr;
-    }
-    auto output = std::make_unique<DecodeOutput>(target, std::move(temporary), file, AsksForWav(target));
+    auto output = std::make_unique<DecodeOutput>(path, std::move(temporary), file, AsksForWav(path));
     if (output->IsWav() && !WriteRiffHeader(file, rate, channels)) {
         std::fprintf(stderr, Message::FileFailed, path, std::strerror(errno ? errno : EIO));
         return nullptr;

@@ -12,7 +12,8 @@ inline constexpr int RiffHeaderSize = 44;
 
 // The decoded samples on their way to the target file. They are written to a fresh file beside
 // the target, which only Commit moves over it: a failed or abandoned decode leaves nothing
-// under the target's name and an existing file there untouched.
+// under the target's name and an existing file there untouched. A target that is a device or a
+// pipe is written directly (`temporary` empty).
 class DecodeOutput {
 public:
     DecodeOutput(std::string target, std::string temporary, std::FILE* file, bool wav);
