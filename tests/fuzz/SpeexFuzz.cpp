@@ -4,13 +4,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <ogg/ogg.h>
 #include <speex/speex.h>
 #include <speex/speex_header.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "tests/records/OggPackets.h"
 
 namespace fs = std::filesystem;
 
@@ -66,41 +67,17 @@ std::string FramedStream(Fields& fields)
     const int perPage = 1 + fields.Byte() % 8;
     int headerSize = 0;
     char* headerPacket = speex_header_to_packet(&header, &headerSize);
-
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, 77);
-    std::string file;
-    auto drain = [&](bool flush) {
-        ogg_page page;
-        while ((flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) != 0) {
-            file.append(reinterpret_cast<const char*>(page.header), static_cast<std::size_t>(page.header_len));
-            file.append(reinterpret_cast<const char*>(page.body), static_cast<std::size_t>(page.body_len));
-        }
-    };
-    auto add = [&](std::string bytes, ogg_int64_t granule, ogg_int64_t number, bool last) {
-        ogg_packet packet{};
-        packet.packet = reinterpret_cast<unsigned char*>(bytes.data());
-        packet.bytes = static_cast<long>(bytes.size());
-        packet.b_o_s = number == 0;
-        packet.e_o_s = last;
-        packet.granulepos = granule;
-        packet.packetno = number;
-        ogg_stream_packetin(&stream, &packet);
-        drain(number < 2 || number % perPage == 0);
-    };
-    add(std::string(headerPacket, static_cast<std::size_t>(headerSize)), 0, 0, false);
+    std::vector<OggPackets::Packet> packets{{std::string(headerPacket, static_cast<std::size_t>(headerSize))}};
     speex_header_free(headerPacket);
-    add(fields.Bytes(fields.Byte()), 0, 1, false);
-    ogg_int64_t granule = 0;
-    for (ogg_int64_t number = 2; !fields.Empty(); ++number) {
+
+    packets.push_back({fields.Bytes(fields.Byte())});
+    std::int64_t granule = 0;
+    while (!fields.Empty()) {
         const std::size_t length = fields.Byte() * 9u;
         granule += static_cast<std::int8_t>(fields.Byte()) * 40;
-        std::string bytes = fields.Bytes(length);
-        add(std::move(bytes), granule, number, fields.Empty());
+        packets.push_back({fields.Bytes(length), granule});
     }
-    drain(true);
-    ogg_stream_clear(&stream);
-    return file;
+    return OggPackets::Write(packets, 77, perPage);
 }
 
 } // namespace

@@ -100,7 +100,7 @@ std::unique_ptr<Decoder> SetUpSpeexDecoder(const unsigned char* packet, std::siz
     speex_decoder_ctl(state, SPEEX_SET_SAMPLING_RATE, &decoder->rate);
     decoder->framesPerPacket = header->frames_per_packet;
 
-    // libspeex already reads any count but one as two; more channels than two never reach the buffers.
+    // Anything but mono is decoded as stereo, so no claim of more channels reaches the buffers.
     decoder->channels = header->nb_channels == 1 ? 1 : 2;
     if (decoder->channels == 2) {
         SpeexCallback callback{};

@@ -6,8 +6,9 @@
 
 namespace SpeexDecode {
 
-// Bounds on what a header may claim. No encoder puts more than ten frames in a packet or writes
-// extra headers at all; the bounds leave room for that and refuse what only a hostile file claims.
+// Bounds on what a header may claim. speexenc puts at most ten frames in a packet and writes no
+// extra headers; the bounds leave ample room beyond that and refuse what only a damaged or hostile
+// header claims.
 inline constexpr int MaxFramesPerPacket = 64;
 inline constexpr int MaxExtraHeaders = 64;
 

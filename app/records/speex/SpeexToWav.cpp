@@ -21,7 +21,8 @@ namespace {
 constexpr long ReadPiece = 200;
 // Decoder output per frame: an ultra-wideband stereo frame (2 × 640 samples) fits.
 constexpr int SampleBufferSize = 2000;
-// The bit reader's own buffer: no Speex packet of a sane header comes near it.
+// The bit reader's own buffer. Ten frames of the richest mode (ultra-wideband stereo at quality
+// 10, speexenc's most) take 1122 bytes.
 constexpr int MaxPacketBytes = 2000;
 constexpr char SpeexMagic[] = "Speex";
 constexpr std::size_t SpeexMagicSize = sizeof SpeexMagic - 1;
