@@ -23,14 +23,33 @@ void Require(bool condition)
         std::abort();
 }
 
-const fs::path& Folder()
-{
-    static const fs::path folder = [] {
+// The run's own folder, removed when the run ends.
+class RunFolder {
+public:
+    RunFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "kestrine-speex-fuzz-XXXXXX").string();
         Require(mkdtemp(pattern.data()) != nullptr);
-        return fs::path(pattern);
-    }();
-    return folder;
+        path_ = pattern;
+    }
+    ~RunFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& Folder()
+{
+    static const RunFolder folder;
+    return folder.Path();
 }
 
 // Reads the fuzzer's bytes one field at a time; past the end every field is 0.

@@ -10,6 +10,7 @@
 
 #include "app/records/speex/SpeexToWav.h"
 #include "standin/OggSpeex.h"
+#include "standin/SampleData.h"
 #include "tests/records/SpeexTools.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -141,6 +142,31 @@ INSTANTIATE_TEST_SUITE_P(
                     // A skeleton stream comes first: its packets go by until "Speex" names the stream.
                     EncodedCase{"skeleton_first", false, 8000, 1, 2.5, {"-n", "--skeleton"}}),
     [](const testing::TestParamInfo<EncodedCase>& info) { return std::string(info.param.name); });
+
+// Every recording of the sample telephone, as the call-record page copies them.
+TEST(SampleTelephone, EveryRecordingDecodesLikeSpeexdec)
+{
+    Standin::SampleOptions options;
+    options.cards = 0;
+    options.directoryEntries = 0;
+    options.calls = 8;
+    options.localRecordings = 2;
+    options.maxRecordingSeconds = 4;
+    const Standin::PhoneContent phone = Standin::MakeSample(options);
+    ASSERT_GE(phone.recordingFiles.size(), 2u);
+    const TestSupport::TempEnvironment env;
+    const fs::path input = env.Root() / "recording.spx";
+    const fs::path ours = env.Root() / "ours.wav";
+    const fs::path theirs = env.Root() / "theirs.wav";
+    for (const auto& [path, bytes] : phone.recordingFiles) {
+        SpeexTools::WriteFile(input, bytes);
+        ASSERT_EQ(SpeexTools::Speexdec(input, theirs), 0) << path;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SpeexToWav(ours.c_str(), input.c_str()), SpeexToWavDone) << path;
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadFile(ours), ReadFile(theirs)) << path;
+    }
+}
 
 class SpeexToWavTest : public testing::Test {
 protected:
