@@ -23,6 +23,10 @@ namespace {
 
 constexpr int kTimerPeriodMs = 1000;
 constexpr float kFullVolume = 1.0f;
+// The position slider counts milliseconds: the arrow keys move it a second, a click beside
+// the handle five.
+constexpr int kSliderStepMs = 1000;
+constexpr int kSliderPageMs = 5000;
 
 const QString kCaption = QStringLiteral("录音播放");
 const QString kPlayTip = QStringLiteral("播放");
@@ -79,39 +83,23 @@ Record_Play::Record_Play(QWidget* parent) : QDialog(parent)
     previousButton = makeButton(RecordPlayId::Previous, QStyle::SP_MediaSkipBackward, kPreviousTip, bar);
     nextButton = makeButton(RecordPlayId::Next, QStyle::SP_MediaSkipForward, kNextTip, bar);
     positionSlider = new QSlider(Qt::Horizontal, bar);
-    positionSlider->setEnabled(false);
+    positionSlider->setSingleStep(kSliderStepMs);
+    positionSlider->setPageStep(kSliderPageMs);
     Ui::SetControlId(positionSlider, RecordPlayId::Slider);
     row->addWidget(positionSlider, 1);
 
-    player = new QMediaPlayer(this);
     audio = new QAudioOutput(this);
     audio->setVolume(kFullVolume);
-    player->setAudioOutput(audio);
     timer = new QTimer(this);
     timer->setInterval(kTimerPeriodMs);
+    newPlayer();
 
     connect(timer, &QTimer::timeout, this, &Record_Play::OnTimer);
-    connect(player, &QMediaPlayer::playbackStateChanged, this, &Record_Play::OnPlayStateChange);
-    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-            onItemOver(status == QMediaPlayer::InvalidMedia);
-    });
-    connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
-        if (error != QMediaPlayer::NoError)
-            onItemOver(true);
-    });
-    connect(player, &QMediaPlayer::durationChanged, this,
-            [this](qint64 duration) { positionSlider->setRange(0, sliderValue(duration)); });
-    connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
-        if (!positionSlider->isSliderDown())
-            positionSlider->setValue(sliderValue(position));
-    });
-    connect(player, &QMediaPlayer::seekableChanged, positionSlider, &QSlider::setEnabled);
     // The slider's position already holds where the user moved it when the action is reported.
     connect(positionSlider, &QSlider::actionTriggered, this,
             [this] { player->setPosition(positionSlider->sliderPosition()); });
     connect(playButton, &QToolButton::clicked, this, &Record_Play::OnPlayPause);
-    connect(stopButton, &QToolButton::clicked, player, &QMediaPlayer::stop);
+    connect(stopButton, &QToolButton::clicked, this, [this] { player->stop(); });
     connect(previousButton, &QToolButton::clicked, this, &Record_Play::OnPrevious);
     connect(nextButton, &QToolButton::clicked, this, &Record_Play::OnNext);
 }
@@ -119,7 +107,7 @@ Record_Play::Record_Play(QWidget* parent) : QDialog(parent)
 Record_Play::~Record_Play()
 {
     // The player goes with the dialog's children, after this part of the dialog is gone.
-    player->disconnect(this);
+    player->disconnect();
     player->stop();
 }
 
@@ -145,7 +133,6 @@ void Record_Play::OnInitDialog()
 {
     const int count = std::clamp(pathCount, 0, kMaxPaths);
     queue = PlayQueue(std::vector<std::wstring>(paths.begin(), paths.begin() + count));
-    timer->stop();
     if (queue.Start())
         playCurrent();
     else
@@ -189,10 +176,50 @@ void Record_Play::OnNext()
         playCurrent();
 }
 
+void Record_Play::newPlayer()
+{
+    // A player that failed on a source fails on the next one too, so every item gets a new one.
+    if (player) {
+        player->disconnect();
+        delete player;
+    }
+    timer->stop();
+    positionSlider->setRange(0, 0);
+    positionSlider->setEnabled(false);
+
+    player = new QMediaPlayer(this);
+    player->setAudioOutput(audio);
+    connect(player, &QMediaPlayer::playbackStateChanged, this, &Record_Play::OnPlayStateChange);
+    connect(player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
+            onItemOver(status == QMediaPlayer::InvalidMedia);
+    });
+    connect(player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+        if (error != QMediaPlayer::NoError)
+            onItemOver(true);
+    });
+    connect(player, &QMediaPlayer::durationChanged, this,
+            [this](qint64 duration) { positionSlider->setRange(0, sliderValue(duration)); });
+    connect(player, &QMediaPlayer::positionChanged, this, [this](qint64 position) {
+        if (!positionSlider->isSliderDown())
+            positionSlider->setValue(sliderValue(position));
+    });
+    connect(player, &QMediaPlayer::seekableChanged, positionSlider, &QSlider::setEnabled);
+}
+
+void Record_Play::playCurrent()
+{
+    ++loads;
+    newPlayer();
+    player->setSource(QUrl::fromLocalFile(Ui::ToQt(queue.CurrentPath())));
+    player->play();
+    updateButtons();
+}
+
 void Record_Play::onItemOver(bool failed)
 {
     // Later, not inside the player's own signal; a failure comes both as an error and as a
-    // status, and only the first word about a source counts.
+    // status, and only the first word about an item counts.
     QMetaObject::invokeMethod(
         this,
         [this, failed, load = loads] {
@@ -200,6 +227,7 @@ void Record_Play::onItemOver(bool failed)
                 return;
             bool moved = false;
             if (failed) {
+                timer->stop();
                 moved = queue.Skip();
                 const QString line = Ui::ToQt(queue.SkippedLine());
                 skippedLabel->setToolTip(line);
@@ -214,14 +242,6 @@ void Record_Play::onItemOver(bool failed)
                 updateButtons();
         },
         Qt::QueuedConnection);
-}
-
-void Record_Play::playCurrent()
-{
-    ++loads;
-    player->setSource(QUrl::fromLocalFile(Ui::ToQt(queue.CurrentPath())));
-    player->play();
-    updateButtons();
 }
 
 void Record_Play::updateButtons()

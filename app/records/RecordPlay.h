@@ -40,6 +40,7 @@ public:
     int pathCount = 0;
     std::array<std::wstring, kMaxPaths> paths;
 
+    // The player of the current item; each item gets a new one.
     QMediaPlayer* player = nullptr;
     // Updates the labels once a second; runs only while the player plays.
     QTimer* timer = nullptr;
@@ -60,13 +61,14 @@ private:
     void OnPlayPause();
     void OnPrevious();
     void OnNext();
-    void onItemOver(bool failed);
+    void newPlayer();
     void playCurrent();
+    void onItemOver(bool failed);
     void updateButtons();
 
     QAudioOutput* audio = nullptr;
     PlayQueue queue;
-    // Counts the sources given to the player, so that word of an item that is no longer
-    // current is dropped.
+    // Counts the items given to a player, so that word of an item that is no longer current is
+    // dropped.
     int loads = 0;
 };

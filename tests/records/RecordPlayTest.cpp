@@ -55,13 +55,13 @@ protected:
     void TearDown() override { Modal::Hook::Enable(false); }
 
     // A recording the way the telephone makes them: speech as narrowband Ogg Speex.
-    std::wstring Recording(const std::string& name, double seconds)
+    std::wstring Recording(const std::string& name, double seconds) const
     {
         Standin::Random random(static_cast<std::uint32_t>(name.size() * 7919 + seconds * 10));
         return Write(name, Standin::EncodeOggSpeex(Standin::Synth::Speech(random, seconds, kRate), random.Next()));
     }
 
-    std::wstring Write(const std::string& name, const std::string& bytes)
+    std::wstring Write(const std::string& name, const std::string& bytes) const
     {
         const fs::path path = env.Root() / "recordings" / name;
         fs::create_directories(path.parent_path());
@@ -75,14 +75,12 @@ protected:
     }
 
     // Shows the dialog with these paths and runs `inside` while it is up; the dialog is closed
-    // after it. Every source the player was given is recorded.
+    // after it.
     void Play(const std::vector<std::wstring>& paths, const std::function<void(Record_Play&)>& inside)
     {
         Record_Play dialog;
         for (const std::wstring& path : paths)
             dialog.paths[dialog.pathCount++] = path;
-        QObject::connect(dialog.player, &QMediaPlayer::sourceChanged,
-                         [this](const QUrl& source) { sources.push_back(source.toLocalFile().toStdWString()); });
         Modal::Hook::NextAction([&](QDialog&) {
             inside(dialog);
             dialog.reject();
@@ -118,7 +116,6 @@ protected:
     }
 
     TestSupport::TempEnvironment env;
-    std::vector<std::wstring> sources;
     bool stoppedOnClose = false;
 };
 
@@ -136,7 +133,6 @@ TEST_F(RecordPlayTest, ThreeRecordingsPlayInOrderWithTheLabelsFollowing)
     });
 
     ASSERT_TRUE(finished);
-    EXPECT_EQ(sources, paths);
     ASSERT_EQ(shown.size(), 3u);
     const wchar_t* names[] = {L"2015-03-05 09.30.00", L"张伟 来电", L"留言"};
     const wchar_t* lengths[] = {L"0:02", L"0:03", L"0:02"};
@@ -164,13 +160,13 @@ TEST_F(RecordPlayTest, ARecordingThatCannotBePlayedIsPassedOverWithALine)
     std::vector<Shown> shown;
     bool finished = false;
     std::wstring skipped;
-    Play({first, missing, damaged, last}, [&](Record_Play& dialog) {
+    // Each failure is followed by a recording that plays: a failed source must not spoil the next.
+    Play({missing, first, damaged, last}, [&](Record_Play& dialog) {
         finished = FollowLabels(dialog, shown, [&] { return Finished(dialog); });
         skipped = Text(dialog.skippedLabel);
     });
 
     ASSERT_TRUE(finished);
-    EXPECT_EQ(sources, (std::vector<std::wstring>{first, missing, damaged, last}));
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].name, L"第一");
     EXPECT_EQ(shown[1].name, L"最后");
@@ -207,8 +203,14 @@ TEST_F(RecordPlayTest, PauseAndStopHoldTheLabelsAndTheButtonsMoveThroughTheQueue
 
         dialog.previousButton->click();
         EXPECT_TRUE(WaitFor([&] { return Text(dialog.nameLabel) == L"长"; }, kPlayWait));
+
+        // A click beside the slider's handle moves five seconds on.
+        ASSERT_TRUE(WaitFor([&] { return dialog.positionSlider->isEnabled(); }));
+        const qint64 before = dialog.player->position();
+        dialog.positionSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        EXPECT_GE(dialog.player->position(), before + 4500);
+        EXPECT_TRUE(WaitFor([&] { return Text(dialog.positionLabel) >= L"0:05"; }, kPlayWait));
     });
-    EXPECT_EQ(sources, (std::vector<std::wstring>{longer, shorter, longer}));
     EXPECT_TRUE(stoppedOnClose);
 }
 
@@ -229,7 +231,6 @@ TEST_F(RecordPlayTest, WithoutRecordingsNothingPlaysInTheDialogsLayout)
         idle = dialog.player->source().isEmpty() && !dialog.timer->isActive() && Text(dialog.nameLabel).empty();
     });
     EXPECT_TRUE(idle);
-    EXPECT_TRUE(sources.empty());
 }
 
 } // namespace
