@@ -12,15 +12,6 @@
 
 namespace {
 
-// The dialogs' layouts are given in dialog units; these are the pixels of one unit.
-QRect units(double x, double y, double width, double height)
-{
-    constexpr double kHorizontal = 1.5;
-    constexpr double kVertical = 1.625;
-    return QRect(qRound(x * kHorizontal), qRound(y * kVertical), qRound(width * kHorizontal),
-                 qRound(height * kVertical));
-}
-
 QPushButton* makeButton(const QString& text, const QRect& place, QDialog* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -46,15 +37,15 @@ ErrorBox::ErrorBox(const std::vector<std::wstring>& problems, QWidget* parent)
     setWindowTitle(QStringLiteral("消息"));
     // The dialog font: 8 points at 96 dots per inch.
     setFont(Ui::MakeFont(11));
-    setFixedSize(units(0, 0, 286, 142).size());
-    okButton = makeButton(QStringLiteral("确 定(&E)"), units(121, 120, 50, 14), this);
+    setFixedSize(Ui::DialogUnits(0, 0, 286, 142).size());
+    okButton = makeButton(QStringLiteral("确 定(&E)"), Ui::DialogUnits(121, 120, 50, 14), this);
     okButton->setDefault(true);
     Ui::SetControlId(okButton, DialogResult::Ok);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
     heading = new QLabel(QStringLiteral("在操作过程中，遇到了以下问题："), this);
-    heading->setGeometry(units(10, 10, 121, 8));
+    heading->setGeometry(Ui::DialogUnits(10, 10, 121, 8));
     edit = new QPlainTextEdit(this);
-    edit->setGeometry(units(6, 23, 273, 91));
+    edit->setGeometry(Ui::DialogUnits(6, 23, 273, 91));
     edit->setReadOnly(true);
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -84,9 +75,9 @@ ErrorBoxEx::ErrorBoxEx(const std::wstring& word, QWidget* parent, const std::vec
     : ErrorBox(problems, parent), actionWord(word)
 {
     okButton->setText(QStringLiteral("继续执行(&E)"));
-    okButton->setGeometry(units(110, 120, 61, 14));
-    heading->setGeometry(units(10, 10, 265, 8));
-    cancelButton = makeButton(QStringLiteral("取消操作(&C)"), units(184, 120, 58, 14), this);
+    okButton->setGeometry(Ui::DialogUnits(110, 120, 61, 14));
+    heading->setGeometry(Ui::DialogUnits(10, 10, 265, 8));
+    cancelButton = makeButton(QStringLiteral("取消操作(&C)"), Ui::DialogUnits(184, 120, 58, 14), this);
     Ui::SetControlId(cancelButton, DialogResult::Cancel);
     connect(cancelButton, &QPushButton::clicked, this, &ErrorBoxEx::reject);
 }

@@ -18,6 +18,16 @@ inline QRect Rect(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
+// A rectangle given in dialog units, in pixels: the dialogs' font makes one unit 1.5 pixels wide
+// and 1.625 pixels high.
+inline QRect DialogUnits(double x, double y, double width, double height)
+{
+    constexpr double kHorizontal = 1.5;
+    constexpr double kVertical = 1.625;
+    return QRect(qRound(x * kHorizontal), qRound(y * kVertical), qRound(width * kHorizontal),
+                 qRound(height * kVertical));
+}
+
 inline QString ToQt(const std::wstring& text)
 {
     return QString::fromStdWString(text);
