@@ -6,9 +6,12 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
+#include "app/shell/BasePage.h"
+#include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/StaticX.h"
 
@@ -22,6 +25,22 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
+}
+
+// Waits until `done` holds, at most `milliseconds`.
+void settleUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired() && !done())
+        settle(100);
+}
+
+// A phone-book page copies the telephone's book into a new sheet, so that its list shows one.
+void fillSheetList(BasePage& page)
+{
+    settleUntil([&page] { return page.statusLabel->labelText != L"正在获取"; }, 10000);
+    page.OnCommand(ControlId::ToPcButton);
+    settleUntil([&page] { return page.pcList->GetItemCount() > 1; }, 30000);
 }
 
 bool save(QWidget& window, const QDir& folder, const QString& name)
@@ -59,17 +78,20 @@ int main(int argc, char* argv[])
     const struct {
         int command;
         const char* name;
+        bool sheets;
     } pages[] = {
-        {ControlId::NavHome, "1-home.png"},
-        {ControlId::NavContact, "2-contact.png"},
-        {ControlId::NavCallRecord, "3-callrecord.png"},
-        {ControlId::NavMusic, "4-music.png"},
-        {ControlId::NavInnerContact, "5-innercontact.png"},
-        {ControlId::NavPicture, "6-picture.png"},
+        {ControlId::NavHome, "1-home.png", false},
+        {ControlId::NavContact, "2-contact.png", true},
+        {ControlId::NavCallRecord, "3-callrecord.png", false},
+        {ControlId::NavMusic, "4-music.png", false},
+        {ControlId::NavInnerContact, "5-innercontact.png", true},
+        {ControlId::NavPicture, "6-picture.png", false},
     };
     bool ok = true;
     for (const auto& page : pages) {
         dialog.OnCommand(page.command);
+        if (page.sheets)
+            fillSheetList(*dialog.DataPage(page.command));
         settle(1500);
         ok = save(dialog, folder, QString::fromLatin1(page.name)) && ok;
     }
