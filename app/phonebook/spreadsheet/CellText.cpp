@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 #include <optional>
 #include <vector>
@@ -12,6 +13,8 @@ namespace Spreadsheet {
 namespace {
 
 constexpr int GeneralWidth = 11;
+// General shows 0.0001 as it is and 0.00001 as 1E-05.
+constexpr int SmallestPlainExponent = -4;
 // Whole numbers below this are written with all their digits; from it on a double no longer
 // holds every whole number near it, so the shortest round-trip form is used.
 constexpr double WholeDigitsLimit = 1e15;
@@ -65,6 +68,27 @@ std::string TrimFraction(std::string text)
     return text;
 }
 
+// Fixed decimals rounded half away from zero on the number's 15 significant digits, as
+// spreadsheets round (printf would round 12.5 to 12 and 1.005 to 1.00).
+std::string Rounded(double value, int decimals)
+{
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.15g", value);
+    const double scaled = std::round(std::strtod(buffer, nullptr) * std::pow(10.0, decimals));
+    if (!std::isfinite(scaled) || scaled >= 1e17) {
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+        return buffer;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.0f", scaled);
+    std::string digits = buffer;
+    if (decimals == 0)
+        return digits;
+    while (static_cast<int>(digits.size()) <= decimals)
+        digits.insert(0, "0");
+    return digits.substr(0, digits.size() - static_cast<size_t>(decimals)) + "." +
+           digits.substr(digits.size() - static_cast<size_t>(decimals));
+}
+
 // General in a column of standard width: at most 11 characters, scientific when the digits do
 // not fit.
 std::string GeneralNumber(double value)
@@ -73,14 +97,12 @@ std::string GeneralNumber(double value)
         return ShortestNumber(value);
     const int sign = value < 0 ? 1 : 0;
     const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    if (exponent < GeneralWidth - sign && exponent >= -9) {
+    if (exponent < GeneralWidth - sign && exponent >= SmallestPlainExponent) {
         const int whole = exponent >= 0 ? exponent + 1 : 1;
         const int decimals = std::max(0, GeneralWidth - sign - whole - 1);
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-        std::string text = TrimFraction(buffer);
-        if (text == "-0")
-            text = "0";
+        std::string text = TrimFraction(Rounded(std::fabs(value), decimals));
+        if (value < 0 && text != "0")
+            text.insert(0, "-");
         if (static_cast<int>(text.size()) <= GeneralWidth)
             return text;
     }
@@ -375,9 +397,7 @@ std::optional<std::wstring> FormatPlainNumber(const std::wstring& section, doubl
         return std::nullopt;
     if (percent)
         value *= 100;
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(value));
-    std::string number = buffer;
+    std::string number = Rounded(std::fabs(value), decimals);
     const size_t point = number.find('.');
     std::string whole = number.substr(0, point);
     const std::string fraction = point == std::string::npos ? std::string() : number.substr(point);
