@@ -33,9 +33,13 @@ std::vector<Data::CardInfo> StoredCards(const Standin::PhoneStore& store)
     return cards;
 }
 
-bool operator==(const Data::CardInfo& a, const Data::CardInfo& b)
+// The four fields of every card.
+std::vector<std::vector<std::wstring>> Fields(const std::vector<Data::CardInfo>& cards)
 {
-    return a.name == b.name && a.pyt == b.pyt && a.tel == b.tel && a.type == b.type;
+    std::vector<std::vector<std::wstring>> fields;
+    for (const Data::CardInfo& card : cards)
+        fields.push_back(SheetColumns::RowOf<Data::CardInfo>(card, kContactColumns));
+    return fields;
 }
 
 class ContactPageTest : public PageFixture {
@@ -77,7 +81,7 @@ TEST_F(ContactPageTest, CopyToComputerReadsSevenCardsInTwoWindowsIntoANewSheet)
     EXPECT_EQ(name.rfind(L"通讯录", 0), 0u);
     EXPECT_EQ(name.substr(name.size() - 4), L".xls");
     EXPECT_EQ(RowTexts(), (std::vector<std::wstring>{L"", name}));
-    EXPECT_EQ(ReadBack(sheets[0]), StoredCards(phone->Store()));
+    EXPECT_EQ(Fields(ReadBack(sheets[0])), Fields(StoredCards(phone->Store())));
 }
 
 TEST_F(ContactPageTest, SyncSendsBatchesOfTenAndReplacesTheBookWhenAsked)
@@ -91,7 +95,7 @@ TEST_F(ContactPageTest, SyncSendsBatchesOfTenAndReplacesTheBookWhenAsked)
     EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards});
     EXPECT_EQ(Heard("create"), (Pairs{{1, 10}, {0, 10}, {0, 5}}));
     EXPECT_EQ(Message(), L"通讯录同步完成。共同步 25条记录");
-    EXPECT_EQ(StoredCards(phone->Store()), Cards(25));
+    EXPECT_EQ(Fields(StoredCards(phone->Store())), Fields(Cards(25)));
     EXPECT_EQ(page->statusLabel->labelText, L"25 张");
     EXPECT_EQ(g_cardCount, 25);
 

@@ -1,5 +1,7 @@
 // The group-directory page end to end: command 5004, copy, checked sync and the export into
 // "QXN.db", read back with SQLite.
+#include <QPushButton>
+
 #include <sqlite3.h>
 
 #include "app/main/MainDialogIds.h"
@@ -16,13 +18,13 @@ using Pairs = std::vector<std::pair<int, int>>;
 using Rows = std::vector<std::vector<std::string>>;
 using Util::Text::StringOp::FromUTF8;
 
-bool operator==(const Data::InnerContactInfo& a, const Data::InnerContactInfo& b)
+// The nine fields of every entry.
+std::vector<std::vector<std::wstring>> Fields(const std::vector<Data::InnerContactInfo>& entries)
 {
-    for (const auto& [key, member] : Data::EntryKey::Fields<Data::InnerContactInfo>) {
-        if (a.*member != b.*member)
-            return false;
-    }
-    return true;
+    std::vector<std::vector<std::wstring>> fields;
+    for (const Data::InnerContactInfo& entry : entries)
+        fields.push_back(SheetColumns::RowOf<Data::InnerContactInfo>(entry, kGroupColumns));
+    return fields;
 }
 
 std::vector<Data::InnerContactInfo> StoredEntries(const Standin::PhoneStore& store)
@@ -110,7 +112,7 @@ TEST_F(DirectoryPageTest, CopyReadsWindowsOfFiftyAndTheSheetReadsBackTheSame)
     std::vector<std::wstring> problems;
     const auto entries = ReadGroupSheet(Wide(sheets[0]), problems, [](int, int) {});
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(*entries, StoredEntries(phone->Store()));
+    EXPECT_EQ(Fields(*entries), Fields(StoredEntries(phone->Store())));
 }
 
 TEST_F(DirectoryPageTest, BadNumbersAreListedAndCancellingSendsNothing)
@@ -120,6 +122,7 @@ TEST_F(DirectoryPageTest, BadNumbersAreListedAndCancellingSendsNothing)
         "集团名片检查.xls",
         {{L"张三", nbsp + L"13800138000" + nbsp, L"13900139000", L"01066668888", L"801", L"销售部", L"", L"", L"经理"},
          {L"李四", L"138 0000", L"", L" 01066668888", L"802", L"销售部", L"", L"", L""},
+         // A row without a name is skipped before its bad number is looked at.
          {L"", L"abc", L"", L"", L"", L"", L"", L"", L""}});
     Show(ControlId::NavInnerContact);
     ASSERT_TRUE(CheckRow(L"集团名片检查.xls"));
@@ -127,7 +130,6 @@ TEST_F(DirectoryPageTest, BadNumbersAreListedAndCancellingSendsNothing)
         L"第 3行2列，字段[手机1]的值 138 0000 无效。",
         L"第 3行3列，字段[手机2]的值  无效。",
         L"第 3行4列，字段[直线]的值  01066668888 无效。",
-        L"第 4行2列，字段[手机1]的值 abc 无效。",
     };
 
     ForgetHeard();

@@ -56,7 +56,9 @@ const Case Cases[] = {
          SheetTest::WriteZip(path, {{"[Content_Types].xml", BinaryWorkbookTypes()}, {"xl/workbook.bin", "bin"}});
      }},
     {"zip that is no workbook", Problem::NotSpreadsheet,
-     [](const auto& path) { SheetTest::WriteZip(path, {{"mimetype", "application/zip"}}); }},
+     [](const auto& path) {
+         SheetTest::WriteZip(path, {{"mimetype", "application/zip"}});
+     }},
     {"office zip without a workbook", Problem::NotSpreadsheet,
      [](const auto& path) {
          auto parts = SheetTest::SimpleXlsx("");
@@ -66,14 +68,19 @@ const Case Cases[] = {
     {"oldest bare BIFF", Problem::Unsupported,
      [](const auto& path) { SheetTest::WriteBytes(path, std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8)); }},
     {"truncated .xlsx", Problem::Damaged,
-     [](const auto& path) { SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xlsx")), 0.6)); }},
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xlsx")), 0.6));
+     }},
     {"truncated .xls", Problem::Damaged,
-     [](const auto& path) { SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xls")), 0.5)); }},
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xls")), 0.5));
+     }},
     {"compound file whose chain loops", Problem::Damaged,
      [](const auto& path) {
          std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
          // The directory's sector points at itself in the allocation table.
-         const std::uint32_t directory = static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
+         const std::uint32_t directory =
+             static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
          const std::uint32_t fat = static_cast<unsigned char>(bytes[76]) | static_cast<unsigned char>(bytes[77]) << 8;
          Patch32(bytes, (fat + 1) * 512 + 4 * directory, directory);
          SheetTest::WriteBytes(path, bytes);
@@ -92,8 +99,8 @@ const Case Cases[] = {
      }},
     {"shared string that does not exist", Problem::Damaged,
      [](const auto& path) {
-         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)",
-                                                          "<si><t>only</t></si>"));
+         SheetTest::WriteXlsx(
+             path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)", "<si><t>only</t></si>"));
      }},
     {"cell reference outside the sheet", Problem::Damaged,
      [](const auto& path) {
@@ -101,8 +108,10 @@ const Case Cases[] = {
      }},
     {"a used area of a whole sheet", Problem::TooLarge,
      [](const auto& path) {
-         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(
-                                        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
+         SheetTest::WriteXlsx(
+             path,
+             SheetTest::SimpleXlsx(
+                 R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
      }},
     {"zip entry claiming a bomb's size", Problem::TooLarge,
      [](const auto& path) {

@@ -164,9 +164,9 @@ TEST(TemplateCopy, AReadOnlyTemplateGivesAWritableSheet)
 {
     SheetTest::Folder folder;
     std::filesystem::copy_file(SheetTest::Template("jtmp.template"), folder.Path("jtmp.template"));
-    std::filesystem::permissions(folder.Path("jtmp.template"), std::filesystem::perms::owner_read |
-                                                                   std::filesystem::perms::group_read |
-                                                                   std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder.Path("jtmp.template"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     // An old read-only sheet at the target is replaced too.
     SheetTest::WriteBytes(folder.Path("sheet.xls"), "old");
     std::filesystem::permissions(folder.Path("sheet.xls"), std::filesystem::perms::owner_read);
@@ -174,7 +174,8 @@ TEST(TemplateCopy, AReadOnlyTemplateGivesAWritableSheet)
     struct stat info {};
     ASSERT_EQ(stat(folder.Path("sheet.xls").c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IWUSR);
-    EXPECT_EQ(SheetTest::ReadBytes(folder.Path("sheet.xls")), SheetTest::ReadBytes(SheetTest::Template("jtmp.template")));
+    EXPECT_EQ(SheetTest::ReadBytes(folder.Path("sheet.xls")),
+              SheetTest::ReadBytes(SheetTest::Template("jtmp.template")));
     {
         ExcelWorkbook excel;
         const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.Wide("sheet.xls")));
@@ -224,7 +225,7 @@ TEST_P(RefusedWrite, LeavesTheFileAsItWas)
 INSTANTIATE_TEST_SUITE_P(LibreOffice, RefusedWrite, testing::Values("cells.xls", "cells.xlsx"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(6) == "xls" ? std::string("Xls")
-                                                                                : std::string("Xlsx");
+                                                                               : std::string("Xlsx");
                          });
 
 } // namespace
