@@ -136,6 +136,15 @@ TEST_F(ContactPageTest, NothingIsAskedWhenNoCardsWereReadAndTheCardsAreAdded)
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(Heard("create"), (Pairs{{0, 3}}));
     EXPECT_EQ(page->statusLabel->labelText, L"3 张");
+
+    // A telephone without cards gives a sheet with the header row only.
+    ASSERT_TRUE(phone->Store().StoreCards({}, true));
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑录完成。共同步0条记录");
+    const std::vector<fs::path> sheets = Sheets(Folder());
+    ASSERT_EQ(sheets.size(), 2u);
+    const fs::path made = sheets[0].filename() == "通讯录丙.xls" ? sheets[1] : sheets[0];
+    EXPECT_TRUE(ReadBack(made).empty());
 }
 
 TEST_F(ContactPageTest, SheetsThatCannotBeReadSendNothing)

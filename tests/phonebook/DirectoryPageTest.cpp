@@ -209,6 +209,17 @@ TEST_F(DirectoryPageTest, ExportWritesTheTreeIntoTheDatabaseFile)
     EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM InsideContact"), (Rows{{"6"}}));
     EXPECT_TRUE(DesktopOpen::Hook::TakeOpened().empty());
 
+    // Without a spreadsheet engine the old file is not replaced.
+    Spreadsheet::Holder::SetNoApplication(true);
+    Modal::Hook::NextFolder(Wide(target));
+    Modal::Hook::NextAnswer(DialogResult::Yes);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"导出失败。无法读取选中的表格");
+    EXPECT_EQ(Shown().back(), ProblemList({L"你的电脑没有安装Microsoft Office 或 WPS，请安装其一"}));
+    EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM InsideContact"), (Rows{{"6"}}));
+    Spreadsheet::Holder::SetNoApplication(false);
+
     // Cancelling the overwrite question leaves the file alone; cancelling the folder forgets
     // the sheet.
     Modal::Hook::NextFolder(Wide(target));
