@@ -38,16 +38,9 @@ bool Contact::Create(const std::wstring& text, bool visible, const QRect& rect, 
 
 bool Contact::OnCommand(int command)
 {
-    switch (command) {
-    case ControlId::ToPcButton: TaskThread::GetDeviceThread()->Post(&CopyToComputerTask, this); break;
-    case ControlId::ToPhoneButton: TaskThread::GetDeviceThread()->Post(&SyncToDeviceTask, this); break;
-    case ControlId::ExtraButton:
-        // The contact book has no database export: the choice is only kept.
-        if (ChooseSheetAndFolder())
-            TaskThread::GetDeviceThread()->Post(&Nothing, nullptr);
-        break;
-    default: break;
-    }
+    // The contact book has no database export: the choice is only kept.
+    if (command == ControlId::ExtraButton && ChooseSheetAndFolder())
+        TaskThread::GetDeviceThread()->Post(&Nothing, nullptr);
     return SheetPage::OnCommand(command);
 }
 
@@ -96,14 +89,4 @@ void Contact::CopyToComputer()
 void Contact::SyncToDevice()
 {
     SyncBookToDevice<Data::SyncContact, Data::CardInfo>(&ReadContactSheet);
-}
-
-void Contact::CopyToComputerTask(void* page)
-{
-    static_cast<Contact*>(page)->CopyToComputer();
-}
-
-void Contact::SyncToDeviceTask(void* page)
-{
-    static_cast<Contact*>(page)->SyncToDevice();
 }

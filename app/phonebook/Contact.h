@@ -19,11 +19,8 @@ public:
     bool OnCommand(int command) override;
 
     // The transfers of commands 5049 and 5050, on the device thread.
-    void CopyToComputer();
-    void SyncToDevice();
-
-    static void CopyToComputerTask(void* page);
-    static void SyncToDeviceTask(void* page);
+    void CopyToComputer() override;
+    void SyncToDevice() override;
 
     CBitmapPicture* contactPicture = nullptr;
 

@@ -40,15 +40,8 @@ bool InnerContact::Create(const std::wstring& text, bool visible, const QRect& r
 
 bool InnerContact::OnCommand(int command)
 {
-    switch (command) {
-    case ControlId::ToPcButton: TaskThread::GetDeviceThread()->Post(&CopyToComputerTask, this); break;
-    case ControlId::ToPhoneButton: TaskThread::GetDeviceThread()->Post(&SyncToDeviceTask, this); break;
-    case ControlId::ExtraButton:
-        if (ChooseSheetAndFolder())
-            TaskThread::GetDeviceThread()->Post(&ExportDatabaseTask, this);
-        break;
-    default: break;
-    }
+    if (command == ControlId::ExtraButton && ChooseSheetAndFolder())
+        TaskThread::GetDeviceThread()->Post(&ExportDatabaseTask, this);
     return SheetPage::OnCommand(command);
 }
 
@@ -134,16 +127,6 @@ void InnerContact::WriteDatabase(const std::wstring& folder, bool freshCopy,
     if (AskUser(kOpenDatabaseFolder + folder + kDatabaseFileName, Modal::Buttons::OkCancel, Modal::Icon::Question) ==
         DialogResult::Ok)
         UiThread::Run([&] { DesktopOpen::Open(folder); });
-}
-
-void InnerContact::CopyToComputerTask(void* page)
-{
-    static_cast<InnerContact*>(page)->CopyToComputer();
-}
-
-void InnerContact::SyncToDeviceTask(void* page)
-{
-    static_cast<InnerContact*>(page)->SyncToDevice();
 }
 
 void InnerContact::ExportDatabaseTask(void* page)

@@ -15,12 +15,10 @@ public:
     bool OnCommand(int command) override;
 
     // The work of commands 5049, 5050 and 5051, on the device thread.
-    void CopyToComputer();
-    void SyncToDevice();
+    void CopyToComputer() override;
+    void SyncToDevice() override;
     void ExportDatabase();
 
-    static void CopyToComputerTask(void* page);
-    static void SyncToDeviceTask(void* page);
     static void ExportDatabaseTask(void* page);
 
     CBitmapPicture* treePicture = nullptr;

@@ -73,8 +73,12 @@ CBitmapPicture* SheetPage::MakeSidePicture(const wchar_t* bitmap)
 
 bool SheetPage::OnCommand(int command)
 {
-    if (command == ControlId::PcDeleteButton)
-        DeleteCheckedFile();
+    switch (command) {
+    case ControlId::ToPcButton: TaskThread::GetDeviceThread()->Post(&CopyToComputerTask, this); break;
+    case ControlId::ToPhoneButton: TaskThread::GetDeviceThread()->Post(&SyncToDeviceTask, this); break;
+    case ControlId::PcDeleteButton: DeleteCheckedFile(); break;
+    default: break;
+    }
     return BasePage::OnCommand(command);
 }
 
@@ -114,6 +118,16 @@ void SheetPage::LoadLocalListTask(void* page)
 void SheetPage::QueryDeviceCountTask(void* page)
 {
     static_cast<SheetPage*>(page)->QueryDeviceCount();
+}
+
+void SheetPage::CopyToComputerTask(void* page)
+{
+    static_cast<SheetPage*>(page)->CopyToComputer();
+}
+
+void SheetPage::SyncToDeviceTask(void* page)
+{
+    static_cast<SheetPage*>(page)->SyncToDevice();
 }
 
 void SheetPage::OnCountRead(int)
@@ -253,6 +267,13 @@ bool SheetPage::ChooseSheetAndFolder()
     return true;
 }
 
+bool SheetPage::LinkOpen()
+{
+    if (!UsbPort::IsOpen())
+        ProgressBar::GetInstance()->SetMessage(kUsbMissing);
+    return UsbPort::IsOpen();
+}
+
 void SheetPage::RunReporting(const std::wstring& failure, const std::function<void()>& work)
 {
     try {
@@ -320,11 +341,9 @@ void SheetPage::CopyBookToComputer(Record (*fromJson)(const json::Object&),
                                    int (*writeSheet)(const std::wstring&, const std::vector<Record>&,
                                                      const SheetProgress&))
 {
-    ProgressBar* strip = ProgressBar::GetInstance();
-    if (!UsbPort::IsOpen()) {
-        strip->SetMessage(kUsbMissing);
+    if (!LinkOpen())
         return;
-    }
+    ProgressBar* strip = ProgressBar::GetInstance();
     const std::wstring folder = Folder();
     if (folder.empty()) {
         Warn(book.texts.folderMissing);
@@ -376,11 +395,9 @@ void SheetPage::SyncBookToDevice(std::optional<std::vector<Record>> (*readSheet)
                                                                                  std::vector<std::wstring>&,
                                                                                  const SheetProgress&))
 {
-    ProgressBar* strip = ProgressBar::GetInstance();
-    if (!UsbPort::IsOpen()) {
-        strip->SetMessage(kUsbMissing);
+    if (!LinkOpen())
         return;
-    }
+    ProgressBar* strip = ProgressBar::GetInstance();
     const std::wstring path = FirstCheckedSheet();
     if (path.empty())
         return;

@@ -37,11 +37,17 @@ public:
 
     // The shared layout; the pages add their picture.
     bool Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id) override;
-    // Command 5058 here; the pages handle their transfers.
+    // Commands 5049, 5050 and 5058 here; the pages handle 5051.
     bool OnCommand(int command) override;
+
+    // The transfers of commands 5049 and 5050, on the device thread.
+    virtual void CopyToComputer() = 0;
+    virtual void SyncToDevice() = 0;
 
     static void LoadLocalListTask(void* page);
     static void QueryDeviceCountTask(void* page);
+    static void CopyToComputerTask(void* page);
+    static void SyncToDeviceTask(void* page);
 
     // File thread: lists the working folder's sheets.
     void LoadLocalList();
@@ -89,6 +95,8 @@ protected:
     // The dialog that lists the problems at the end of a sync.
     virtual void ShowSyncProblems(const std::vector<std::wstring>& problems) = 0;
 
+    // Whether the link to the telephone is open; says so on the progress strip when not.
+    bool LinkOpen();
     // Runs part of a task; an error of the telephone's reply or of the spreadsheet engine ends
     // it with the failure text and the reason on the progress strip.
     void RunReporting(const std::wstring& failure, const std::function<void()>& work);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/phonebook/PhonebookTestSupport.h"
 #include "tests/standin/PhoneFixture.h"
 
 namespace {
@@ -19,43 +20,15 @@ namespace Type = Data::ResourceType;
 
 class DeviceBookTest : public PhoneFixture {
 protected:
-    Standin::SampleOptions Sample() const override
-    {
-        Standin::SampleOptions sample;
-        sample.cards = 7;
-        sample.directoryEntries = 120;
-        sample.calls = 0;
-        sample.localRecordings = 0;
-        sample.ringtones = 0;
-        sample.pictures = 0;
-        return sample;
-    }
+    Standin::SampleOptions Sample() const override { return PhonebookTest::BookSample(7, 120); }
 
-    // (method, begin, count field) of every request the telephone heard of one method.
     std::vector<std::pair<int, int>> Windows() const
     {
-        std::vector<std::pair<int, int>> windows;
-        for (const json::Object& request : phone->Requests()) {
-            if (TextOf(request, "method") != Data::Method::QueryChildren)
-                continue;
-            const json::Object& data = DataOf(request);
-            windows.emplace_back(static_cast<int>(NumberOf(data, "begin")), static_cast<int>(NumberOf(data, "count")));
-        }
-        return windows;
+        return PhonebookTest::Heard(phone->Requests(), 0, Data::Method::QueryChildren);
     }
-
-    // (isreset, number of children) of every sync batch the telephone heard.
     std::vector<std::pair<int, int>> Batches() const
     {
-        std::vector<std::pair<int, int>> batches;
-        for (const json::Object& request : phone->Requests()) {
-            if (TextOf(request, "method") != Data::Method::Create)
-                continue;
-            const json::Object& data = DataOf(request);
-            batches.emplace_back(static_cast<int>(NumberOf(data, "isreset")),
-                                 static_cast<int>(data["children"].As<json::Array>().Size()));
-        }
-        return batches;
+        return PhonebookTest::Heard(phone->Requests(), 0, Data::Method::Create);
     }
 
     // Reads a book, noting the windows the events report.

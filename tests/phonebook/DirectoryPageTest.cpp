@@ -2,8 +2,6 @@
 // "QXN.db", read back with SQLite.
 #include <QPushButton>
 
-#include <sqlite3.h>
-
 #include "app/main/MainDialogIds.h"
 #include "app/phonebook/InnerContact.h"
 #include "app/phonebook/SheetFile.h"
@@ -38,35 +36,9 @@ std::vector<Data::InnerContactInfo> StoredEntries(const Standin::PhoneStore& sto
     return entries;
 }
 
-// Rows of a query on a database file, each as texts.
-Rows Query(const fs::path& database, const std::string& sql)
-{
-    sqlite3* handle = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(database.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-    Rows rows;
-    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-            row.emplace_back(text ? text : "");
-        }
-        rows.push_back(row);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(handle);
-    return rows;
-}
-
 class DirectoryPageTest : public PageFixture {
 protected:
-    Standin::SampleOptions Sample() const override
-    {
-        Standin::SampleOptions sample = PageFixture::Sample();
-        sample.directoryEntries = 120;
-        return sample;
-    }
+    Standin::SampleOptions Sample() const override { return BookSample(7, 120); }
 
     fs::path Folder() const { return env.Documents() / "Quorrel" / "集团名片"; }
 

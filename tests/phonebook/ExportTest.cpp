@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/phonebook/GroupDatabase.h"
+#include "tests/phonebook/PhonebookTestSupport.h"
 #include "tests/support/TempEnvironment.h"
 #include "util/StringOp.h"
 
@@ -61,25 +62,9 @@ protected:
                                       events, problems);
     }
 
-    // Rows of a query, each as texts.
     std::vector<std::vector<std::string>> Query(const std::string& sql) const
     {
-        sqlite3* handle = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(database.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
-        std::vector<std::vector<std::string>> rows;
-        while (statement && sqlite3_step(statement) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                row.emplace_back(text ? text : "");
-            }
-            rows.push_back(row);
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(handle);
-        return rows;
+        return PhonebookTest::Query(database, sql);
     }
 
     void Execute(const std::string& sql) const

@@ -24,6 +24,7 @@
 #include "app/shell/TaskThread.h"
 #include "json/Elements.h"
 #include "standin/Phone.h"
+#include "tests/phonebook/PhonebookTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
@@ -65,17 +66,7 @@ protected:
         Modal::Hook::Enable(false);
     }
 
-    virtual Standin::SampleOptions Sample() const
-    {
-        Standin::SampleOptions sample;
-        sample.cards = 7;
-        sample.directoryEntries = 12;
-        sample.calls = 0;
-        sample.localRecordings = 0;
-        sample.ringtones = 0;
-        sample.pictures = 0;
-        return sample;
-    }
+    virtual Standin::SampleOptions Sample() const { return BookSample(7, 12); }
 
     // Builds the main window, waits for its start-up with the telephone, and shows the page of
     // the command; its count is read once the page is up.
@@ -153,25 +144,10 @@ protected:
         return text.toStdWString();
     }
 
-    // The requests of one method the telephone heard since the last call, as (isreset or begin,
-    // children or count field).
-    std::vector<std::pair<int, int>> Heard(const char* method)
+    // The requests of one method the telephone heard since ForgetHeard (PhonebookTestSupport.h).
+    std::vector<std::pair<int, int>> Heard(const char* method) const
     {
-        const std::vector<json::Object> requests = phone->Requests();
-        std::vector<std::pair<int, int>> heard;
-        for (std::size_t i = seen; i < requests.size(); ++i) {
-            const json::Object& request = requests[i];
-            if (request["method"].As<json::String>().Value() != method)
-                continue;
-            const json::Object& data = request["data"].As<json::Object>();
-            if (data.Find("isreset") != data.End())
-                heard.emplace_back(static_cast<int>(data["isreset"].As<json::Number>().Value()),
-                                   static_cast<int>(data["children"].As<json::Array>().Size()));
-            else
-                heard.emplace_back(static_cast<int>(data["begin"].As<json::Number>().Value()),
-                                   static_cast<int>(data["count"].As<json::Number>().Value()));
-        }
-        return heard;
+        return PhonebookTest::Heard(phone->Requests(), seen, method);
     }
 
     // Forgets the requests heard so far.
