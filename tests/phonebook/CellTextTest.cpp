@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "app/phonebook/spreadsheet/CellText.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

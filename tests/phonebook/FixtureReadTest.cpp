@@ -13,7 +13,7 @@ namespace {
 struct Expected {
     int row;
     int column;
-    const wchar_t* value;     // ExcelWorkbook
+    const wchar_t* value; // ExcelWorkbook
     const wchar_t* displayed; // WpsWorkbook
 };
 
@@ -49,8 +49,7 @@ void CheckThrough(const std::filesystem::path& file, bool byValue)
     Holder holder;
     const Spreadsheet::Application application = holder.CreateApplication();
     ASSERT_TRUE(application);
-    const Spreadsheet::Worksheet worksheet =
-        holder.Open(application, Util::Text::StringOp::FromUTF8(file.string()));
+    const Spreadsheet::Worksheet worksheet = holder.Open(application, Util::Text::StringOp::FromUTF8(file.string()));
     ASSERT_TRUE(worksheet);
     const Spreadsheet::UsedSize size = holder.GetUsedSize(worksheet);
     EXPECT_EQ(size.rows, 20);
@@ -97,7 +96,7 @@ TEST_P(FixtureRead, ReadingLeavesTheFileByteIdentical)
 INSTANTIATE_TEST_SUITE_P(LibreOffice, FixtureRead, testing::Values("cells.xls", "cells.xlsx"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(6) == "xls" ? std::string("Xls")
-                                                                                : std::string("Xlsx");
+                                                                               : std::string("Xlsx");
                          });
 
 TEST(SpreadsheetSeam, NoApplicationLeavesEveryHandleEmpty)

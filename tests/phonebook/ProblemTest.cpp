@@ -6,6 +6,7 @@
 
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
+#include "app/phonebook/spreadsheet/XlsWriter.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 
 namespace {
@@ -56,7 +57,9 @@ const Case Cases[] = {
          SheetTest::WriteZip(path, {{"[Content_Types].xml", BinaryWorkbookTypes()}, {"xl/workbook.bin", "bin"}});
      }},
     {"zip that is no workbook", Problem::NotSpreadsheet,
-     [](const auto& path) { SheetTest::WriteZip(path, {{"mimetype", "application/zip"}}); }},
+     [](const auto& path) {
+         SheetTest::WriteZip(path, {{"mimetype", "application/zip"}});
+     }},
     {"office zip without a workbook", Problem::NotSpreadsheet,
      [](const auto& path) {
          auto parts = SheetTest::SimpleXlsx("");
@@ -66,14 +69,19 @@ const Case Cases[] = {
     {"oldest bare BIFF", Problem::Unsupported,
      [](const auto& path) { SheetTest::WriteBytes(path, std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8)); }},
     {"truncated .xlsx", Problem::Damaged,
-     [](const auto& path) { SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xlsx")), 0.6)); }},
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xlsx")), 0.6));
+     }},
     {"truncated .xls", Problem::Damaged,
-     [](const auto& path) { SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xls")), 0.5)); }},
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xls")), 0.5));
+     }},
     {"compound file whose chain loops", Problem::Damaged,
      [](const auto& path) {
          std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
          // The directory's sector points at itself in the allocation table.
-         const std::uint32_t directory = static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
+         const std::uint32_t directory =
+             static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
          const std::uint32_t fat = static_cast<unsigned char>(bytes[76]) | static_cast<unsigned char>(bytes[77]) << 8;
          Patch32(bytes, (fat + 1) * 512 + 4 * directory, directory);
          SheetTest::WriteBytes(path, bytes);
@@ -92,8 +100,8 @@ const Case Cases[] = {
      }},
     {"shared string that does not exist", Problem::Damaged,
      [](const auto& path) {
-         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)",
-                                                          "<si><t>only</t></si>"));
+         SheetTest::WriteXlsx(
+             path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)", "<si><t>only</t></si>"));
      }},
     {"cell reference outside the sheet", Problem::Damaged,
      [](const auto& path) {
@@ -101,8 +109,10 @@ const Case Cases[] = {
      }},
     {"a used area of a whole sheet", Problem::TooLarge,
      [](const auto& path) {
-         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(
-                                        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
+         SheetTest::WriteXlsx(
+             path,
+             SheetTest::SimpleXlsx(
+                 R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
      }},
     {"zip entry claiming a bomb's size", Problem::TooLarge,
      [](const auto& path) {
@@ -115,14 +125,23 @@ const Case Cases[] = {
                  Patch32(bytes, at + 24, 0xF0000000);
          SheetTest::WriteBytes(path, bytes);
      }},
-    {".xls whose dimension claims a whole sheet", Problem::TooLarge,
+    {".xls of Excel 5.0/95", Problem::Unsupported,
      [](const auto& path) {
-         std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
-         const std::string dimension("\x00\x02\x0E\x00", 4);
-         const size_t at = bytes.find(dimension);
+         const std::string bof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);
+         SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"Book", bof));
+     }},
+    {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(2);
+         book.sheets[0].name = L"first";
+         book.sheets[1].name = L"second";
+         std::string bytes = Spreadsheet::Xls::Write(book);
+         // The last DIMENSION record belongs to the second sheet: 65536 rows by 256 columns.
+         const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
          Patch32(bytes, at + 8, 65536);
          bytes[at + 4 + 10] = 0;
-         bytes[at + 4 + 11] = 1; // 256 columns
+         bytes[at + 4 + 11] = 1;
          SheetTest::WriteBytes(path, bytes);
      }},
 };

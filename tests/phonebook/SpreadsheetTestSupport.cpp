@@ -1,10 +1,11 @@
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <minizip/zip.h>
 #include <sstream>
@@ -79,19 +80,21 @@ XlsxParts SimpleXlsx(const std::string& sheetData, const std::string& sharedStri
         R"(<Default Extension="xml" ContentType="application/xml"/>)"
         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
         R"(</Types>)";
-    parts.rootRels = R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-                     R"(<Relationship Id="rId1" Type=")" +
-                     rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
+    parts.rootRels =
+        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type=")" +
+        rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
     parts.workbook = R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns=")" + main + R"(" xmlns:r=")" + rel +
-                     R"("><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+        R"("><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
     parts.workbookRels =
         R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
         R"(<Relationship Id="rId1" Type=")" +
         rel + R"(/worksheet" Target="worksheets/sheet1.xml"/>)";
     if (!sharedStrings.empty()) {
-        parts.workbookRels += R"(<Relationship Id="rId8" Type=")" + rel + R"(/sharedStrings" Target="sharedStrings.xml"/>)";
-        parts.others["xl/sharedStrings.xml"] = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns=")" + main +
-                                               R"(">)" + sharedStrings + "</sst>";
+        parts.workbookRels +=
+            R"(<Relationship Id="rId8" Type=")" + rel + R"(/sharedStrings" Target="sharedStrings.xml"/>)";
+        parts.others["xl/sharedStrings.xml"] =
+            R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns=")" + main + R"(">)" + sharedStrings + "</sst>";
     }
     if (!styles.empty()) {
         parts.workbookRels += R"(<Relationship Id="rId9" Type=")" + rel + R"(/styles" Target="styles.xml"/>)";
@@ -100,16 +103,16 @@ XlsxParts SimpleXlsx(const std::string& sheetData, const std::string& sharedStri
     }
     parts.workbookRels += "</Relationships>";
     parts.others["xl/worksheets/sheet1.xml"] = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns=")" + main +
-                                               R"("><sheetData>)" + sheetData + "</sheetData></worksheet>";
+        R"("><sheetData>)" + sheetData + "</sheetData></worksheet>";
     return parts;
 }
 
 void WriteXlsx(const std::filesystem::path& path, const XlsxParts& parts)
 {
     std::vector<std::pair<std::string, std::string>> entries = {{"[Content_Types].xml", parts.contentTypes},
-                                                                 {"_rels/.rels", parts.rootRels},
-                                                                 {"xl/workbook.xml", parts.workbook},
-                                                                 {"xl/_rels/workbook.xml.rels", parts.workbookRels}};
+                                                                {"_rels/.rels", parts.rootRels},
+                                                                {"xl/workbook.xml", parts.workbook},
+                                                                {"xl/_rels/workbook.xml.rels", parts.workbookRels}};
     for (const auto& [name, content] : parts.others)
         entries.emplace_back(name, content);
     WriteZip(path, entries);

@@ -2,6 +2,8 @@
 // an independent reader (python3-xlrd), and the rules that keep other files safe.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <sys/stat.h>
 
 #include "app/phonebook/SheetLayout.h"
@@ -30,6 +32,23 @@ void ExpectProblem(Spreadsheet::Problem problem, const std::function<void()>& ac
     } catch (const Spreadsheet::Error& error) {
         EXPECT_EQ(error.GetProblem(), problem) << error.what();
     }
+}
+
+// What an independent reader sees in a written .xls is what the engine reads back.
+void ExpectXlrdAgrees(const std::filesystem::path& path)
+{
+    ExcelWorkbook excel;
+    const auto worksheet = excel.Open(excel.CreateApplication(), FromUTF8(path.string()));
+    const auto size = excel.GetUsedSize(worksheet);
+    const auto cells = excel.GetCells(worksheet);
+    std::map<std::pair<int, int>, std::string> engine;
+    for (int row = 1; row <= size.rows; ++row) {
+        const auto texts = excel.ReadRow(cells, row, size.columns);
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            if (!texts[c].empty())
+                engine[{row, static_cast<int>(c) + 1}] = ToUTF8(texts[c]);
+    }
+    EXPECT_EQ(SheetTest::ReadWithXlrd(path), engine) << path;
 }
 
 class TemplateSheet : public testing::Test {
@@ -89,6 +108,12 @@ TEST_F(TemplateSheet, TenThousandRowsReadBackByBothHoldersAndByXlrd)
     EXPECT_EQ(xlrd.size(), expected);
 }
 
+TEST(TemplateCopy, BothTemplatesReadTheSameByXlrd)
+{
+    ExpectXlrdAgrees(SheetTest::Template("txl.template"));
+    ExpectXlrdAgrees(SheetTest::Template("jtmp.template"));
+}
+
 TEST_F(TemplateSheet, TextsThatStressTheStringTable)
 {
     // Long CJK texts cross the 8224-byte record limit of the string table; a character outside
@@ -110,6 +135,7 @@ TEST_F(TemplateSheet, TextsThatStressTheStringTable)
         EXPECT_EQ(excel.ReadRow(cells, static_cast<int>(i) + 2, 2), rows[i]) << i;
         EXPECT_EQ(FromUTF8(xlrd.at({static_cast<int>(i) + 2, 1})), rows[i][0]) << i;
     }
+    ExpectXlrdAgrees(folder.Path(Name));
 }
 
 TEST_F(TemplateSheet, AWorkbookOnlyReadOrWrittenWithNothingKeepsItsBytes)
@@ -137,6 +163,7 @@ TEST_F(TemplateSheet, ASheetWrittenTwiceKeepsBothWrites)
     EXPECT_EQ(wps.GetUsedSize(worksheet).rows, 3);
     EXPECT_EQ(wps.ReadRow(cells, 2, 4), (std::vector<std::wstring>{L"第0", L"", L"123", L""}));
     EXPECT_EQ(wps.ReadRow(cells, 3, 4), (std::vector<std::wstring>{L"第1", L"", L"123", L""}));
+    ExpectXlrdAgrees(folder.Path(Name));
 }
 
 TEST_F(TemplateSheet, AFileChangedByAnotherProgramIsNotOverwritten)
@@ -164,9 +191,9 @@ TEST(TemplateCopy, AReadOnlyTemplateGivesAWritableSheet)
 {
     SheetTest::Folder folder;
     std::filesystem::copy_file(SheetTest::Template("jtmp.template"), folder.Path("jtmp.template"));
-    std::filesystem::permissions(folder.Path("jtmp.template"), std::filesystem::perms::owner_read |
-                                                                   std::filesystem::perms::group_read |
-                                                                   std::filesystem::perms::others_read);
+    std::filesystem::permissions(folder.Path("jtmp.template"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
     // An old read-only sheet at the target is replaced too.
     SheetTest::WriteBytes(folder.Path("sheet.xls"), "old");
     std::filesystem::permissions(folder.Path("sheet.xls"), std::filesystem::perms::owner_read);
@@ -174,7 +201,8 @@ TEST(TemplateCopy, AReadOnlyTemplateGivesAWritableSheet)
     struct stat info {};
     ASSERT_EQ(stat(folder.Path("sheet.xls").c_str(), &info), 0);
     EXPECT_TRUE(info.st_mode & S_IWUSR);
-    EXPECT_EQ(SheetTest::ReadBytes(folder.Path("sheet.xls")), SheetTest::ReadBytes(SheetTest::Template("jtmp.template")));
+    EXPECT_EQ(SheetTest::ReadBytes(folder.Path("sheet.xls")),
+              SheetTest::ReadBytes(SheetTest::Template("jtmp.template")));
     {
         ExcelWorkbook excel;
         const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.Wide("sheet.xls")));
@@ -185,6 +213,7 @@ TEST(TemplateCopy, AReadOnlyTemplateGivesAWritableSheet)
     const auto worksheet = excel.Open(excel.CreateApplication(), folder.Wide("sheet.xls"));
     EXPECT_EQ(excel.GetUsedSize(worksheet).columns, 9);
     EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 2, 2), (std::vector<std::wstring>{L"李四", L"13912345678"}));
+    ExpectXlrdAgrees(folder.Path("sheet.xls"));
     EXPECT_FALSE(Spreadsheet::CopyTemplate(folder.Wide("missing.template"), folder.Wide("other.xls")));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("other.xls")));
 }
@@ -224,7 +253,7 @@ TEST_P(RefusedWrite, LeavesTheFileAsItWas)
 INSTANTIATE_TEST_SUITE_P(LibreOffice, RefusedWrite, testing::Values("cells.xls", "cells.xlsx"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param).substr(6) == "xls" ? std::string("Xls")
-                                                                                : std::string("Xlsx");
+                                                                               : std::string("Xlsx");
                          });
 
 } // namespace

@@ -65,13 +65,13 @@ TEST(XlsxRead, TheFirstWorksheetInWorkbookOrder)
     auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>file one</t></is></c></row>)");
     // A chart sheet comes first, then the worksheet stored as sheet2.xml, then sheet1.xml.
     parts.workbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" + rel +
-                     R"("><sheets><sheet name="Chart" sheetId="3" r:id="rId3"/><sheet name="B" sheetId="2" r:id="rId2"/>)"
-                     R"(<sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+        R"("><sheets><sheet name="Chart" sheetId="3" r:id="rId3"/><sheet name="B" sheetId="2" r:id="rId2"/>)"
+        R"(<sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>)";
     parts.workbookRels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
                          R"(<Relationship Id="rId1" Type=")" +
-                         rel + R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" + rel +
-                         R"(/worksheet" Target="/xl/worksheets/sheet2.xml"/><Relationship Id="rId3" Type=")" + rel +
-                         R"(/chartsheet" Target="chartsheets/sheet1.xml"/></Relationships>)";
+        rel + R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" + rel +
+        R"(/worksheet" Target="/xl/worksheets/sheet2.xml"/><Relationship Id="rId3" Type=")" + rel +
+        R"(/chartsheet" Target="chartsheets/sheet1.xml"/></Relationships>)";
     parts.others["xl/worksheets/sheet2.xml"] =
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
         R"(<row r="2"><c r="B2" t="inlineStr"><is><t>file two</t></is></c></row></sheetData></worksheet>)";
@@ -103,7 +103,8 @@ TEST(XlsxRead, MacroWorkbooksAreReadButNeverWritten)
 TEST(XlsxRead, AWorkbookWithoutWorksheetsGivesAnEmptyWorksheet)
 {
     auto parts = SheetTest::SimpleXlsx("");
-    parts.workbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)";
+    parts.workbook =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)";
     SheetTest::Folder folder;
     SheetTest::WriteXlsx(folder.Path("none.xlsx"), parts);
     WpsWorkbook wps;

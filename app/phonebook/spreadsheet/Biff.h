@@ -75,8 +75,9 @@ struct Supplement {
     bool encrypted = false;
     bool date1904 = false;
     std::wstring firstWorksheet; // its name; empty when the workbook has none
-    std::uint32_t dimensionRows = 0;
-    std::uint32_t dimensionColumns = 0;
+    // Cells that the sheets' DIMENSION records claim, added over all sheets: libfreexl sets
+    // aside memory for each of them when it opens the workbook.
+    std::uint64_t claimedCells = 0;
     // The number format code of each XF (cell style) in order.
     std::vector<std::wstring> xfFormats;
     // The first worksheet's cells by 0-based (row, column): each cell's XF, and the value of the

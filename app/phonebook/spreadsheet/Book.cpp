@@ -23,7 +23,7 @@ using Util::Text::StringOp::ToUTF8;
 bool IsBareBiff(const std::string& bytes)
 {
     return bytes.size() >= 2 && bytes[0] == '\x09' &&
-           (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04' || bytes[1] == '\x08');
+        (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04' || bytes[1] == '\x08');
 }
 
 std::string ReadBounded(const std::wstring& path)
@@ -70,8 +70,7 @@ Book::Book(const std::wstring& path) : path_(path), original_(ReadBounded(path))
     } else {
         throw Error(Problem::NotSpreadsheet, "the file is not a workbook (.xls or .xlsx)");
     }
-    if (sheet_ && static_cast<std::uint64_t>(UsedRows()) * static_cast<std::uint64_t>(UsedColumns()) >
-                      Limits::UsedArea)
+    if (sheet_ && static_cast<std::uint64_t>(UsedRows()) * static_cast<std::uint64_t>(UsedColumns()) > Limits::UsedArea)
         throw Error(Problem::TooLarge, "the worksheet's used area is larger than the program reads");
 }
 

@@ -36,11 +36,10 @@
 // closes the workbook on the way out.
 //
 // Kinds. The kind is found by content, never by the name: a compound file holding a workbook
-// stream is .xls (BIFF8 read with libfreexl; older BIFF5 workbooks are read too), a zip with
-// the workbook parts is .xlsx. An .xlsm is OOXML and is read like .xlsx; its macros are
-// neither run nor kept apart, and like every .xlsx it is never written. .xlsb, password-
-// protected workbooks ("EncryptedPackage" or a FILEPASS record), the oldest bare BIFF files
-// and files of other kinds are refused with their problem.
+// stream is .xls (BIFF8, read with libfreexl), a zip with the workbook parts is .xlsx. An .xlsm is OOXML and is read
+// like .xlsx; its macros are neither run nor kept apart, and like every .xlsx it is never written. .xlsb, password-
+// protected workbooks ("EncryptedPackage" or a FILEPASS record), .xls older than BIFF8
+// (Excel 5.0/95 and before) and files of other kinds are refused with their problem.
 //
 // Cell text. `ExcelWorkbook` reads by value: text as it stands; whole numbers without ".0"
 // (13800138000 stays 13800138000); other numbers in shortest round-trip form (3.14, 1E+20);

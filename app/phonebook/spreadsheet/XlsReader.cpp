@@ -59,13 +59,12 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
         supplement = Biff::Scan(*stream);
     if (supplement.encrypted)
         throw Error(Problem::Encrypted, "the workbook is protected by a password");
-    if (supplement.biff8 && supplement.firstWorksheet.empty())
+    if (!supplement.biff8)
+        throw Error(Problem::Unsupported, "workbooks of Excel 5.0/95 and older are not supported; save it as .xls");
+    if (supplement.firstWorksheet.empty())
         return std::nullopt;
-    const std::uint64_t claimed =
-        static_cast<std::uint64_t>(supplement.dimensionRows) * static_cast<std::uint64_t>(supplement.dimensionColumns);
-    if (supplement.dimensionRows > static_cast<std::uint32_t>(Limits::XlsRows) ||
-        supplement.dimensionColumns > static_cast<std::uint32_t>(Limits::XlsColumns) || claimed > Limits::Cells)
-        throw Error(Problem::TooLarge, "the worksheet claims more cells than the program reads");
+    if (supplement.claimedCells > Limits::Cells)
+        throw Error(Problem::TooLarge, "the workbook's sheets claim more cells than the program reads");
 
     const void* raw = nullptr;
     const int opened = freexl_open(ToUTF8(path).c_str(), &raw);
@@ -74,23 +73,18 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
         throw Error(Problem::CannotRead, "the file cannot be read");
     if (opened != FREEXL_OK)
         Broken(opened);
-    unsigned int password = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-        throw Error(Problem::Encrypted, "the workbook is protected by a password");
     unsigned int sheets = 0;
     if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
         return std::nullopt;
 
     // The first worksheet by the workbook's own list; libfreexl is asked for it by its name.
     unsigned short index = 0;
-    if (!supplement.firstWorksheet.empty()) {
-        const std::string wanted = ToUTF8(supplement.firstWorksheet);
-        for (unsigned short i = 0; i < sheets; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(raw, i, &name) == FREEXL_OK && name != nullptr && wanted == name) {
-                index = i;
-                break;
-            }
+    const std::string wanted = ToUTF8(supplement.firstWorksheet);
+    for (unsigned short i = 0; i < sheets; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(raw, i, &name) == FREEXL_OK && name != nullptr && wanted == name) {
+            index = i;
+            break;
         }
     }
     if (const int selected = freexl_select_active_worksheet(raw, index); selected != FREEXL_OK)
@@ -110,8 +104,8 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
     auto formatOf = [&](int row, int column) {
         const auto xf = supplement.cellXf.find({row, column});
         return xf == supplement.cellXf.end() || xf->second >= static_cast<int>(supplement.xfFormats.size())
-                   ? 0
-                   : xf->second + 1;
+            ? 0
+            : xf->second + 1;
     };
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {
@@ -142,8 +136,7 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
                 cell.number = SerialFromText(value.value.text_value != nullptr ? value.value.text_value : "",
                                              supplement.date1904);
                 break;
-            default:
-                break;
+            default: break;
             }
             // What libfreexl reads as a plain number or leaves out, the stream tells better.
             if (const auto known = supplement.values.find({static_cast<int>(row), column});

@@ -94,7 +94,7 @@ std::string Xf(std::uint16_t font, std::uint16_t format, bool style)
     Put16(d, font);
     Put16(d, format);
     Put16(d, style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent
-    Put8(d, 0x20);                     // bottom aligned
+    Put8(d, 0x20); // bottom aligned
     Put8(d, 0);
     Put8(d, 0);
     Put8(d, style ? 0 : 0xF8); // a cell XF says which of its parts it sets
