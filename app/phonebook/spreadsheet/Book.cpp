@@ -1,5 +1,6 @@
 #include "app/phonebook/spreadsheet/Book.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -139,12 +140,14 @@ void Book::Save()
 
 bool CopyTemplate(const std::wstring& from, const std::wstring& to)
 {
+    static std::atomic<unsigned> copies{0};
     if (!Util::File::Exist(from))
         return false;
     const std::string bytes = Util::File::ReadAllContent(from);
     const std::string target = ToUTF8(to);
-    const std::string temporary = target + ".part";
-    unlink(temporary.c_str());
+    // A new file beside the target (mode 0666 less the umask) that is moved over it when whole.
+    const std::string temporary =
+        FolderOf(target) + "/.kestrine-copy-" + std::to_string(getpid()) + "-" + std::to_string(copies++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

@@ -478,6 +478,15 @@ std::wstring BuiltInFormat(int id)
     }
 }
 
+double DateSerial(int year, int month, int day, double secondsOfDay)
+{
+    // Days since 1899-12-30, the base for dates after February 1900; earlier dates count one
+    // day less, since the system's day 60 never was.
+    const long long days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
+    return static_cast<double>(days < 61 ? days - 1 : days) + secondsOfDay / 86400.0;
+}
+
 bool IsDateFormat(const std::wstring& code)
 {
     if (IsGeneral(code))

@@ -4,6 +4,7 @@
 #include <exception>
 #include <libxml/parser.h>
 #include <minizip/unzip.h>
+#include <mutex>
 #include <vector>
 
 #include "app/phonebook/spreadsheet/Limits.h"
@@ -17,6 +18,11 @@ constexpr std::size_t ChunkSize = 64 * 1024;
 [[noreturn]] void Broken(const std::string& what)
 {
     throw Error(Problem::Damaged, "the workbook is damaged: " + what);
+}
+
+[[noreturn]] void TooLarge()
+{
+    throw Error(Problem::TooLarge, "a part of the workbook is larger than the program reads");
 }
 
 // minizip reads the archive from memory through these.
@@ -212,6 +218,9 @@ struct Package::Zip {
 
 Package::Package(const std::string& bytes) : zip_(std::make_unique<Zip>())
 {
+    // libxml2 sets up its globals once, before any thread parses.
+    static std::once_flag initialised;
+    std::call_once(initialised, xmlInitParser);
     zip_->memory.bytes = &bytes;
     zlib_filefunc64_def functions{};
     functions.zopen64_file = OpenMemory;
@@ -244,7 +253,7 @@ bool Package::Parse(const std::string& part, Handler& handler) const
         Broken("the archive's directory is broken");
     // The claimed size is checked first and the real one while inflating: a claim may lie.
     if (info.uncompressed_size > Limits::PartBytes)
-        throw Error(Problem::TooLarge, "a part of the workbook is larger than the program reads");
+        TooLarge();
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         Broken("a part of the archive cannot be opened");
 
@@ -288,7 +297,7 @@ bool Package::Parse(const std::string& part, Handler& handler) const
     if (context.failure)
         std::rethrow_exception(context.failure);
     if (tooLarge)
-        throw Error(Problem::TooLarge, "a part of the workbook is larger than the program reads");
+        TooLarge();
     if (readFailed || crcBad)
         Broken("the archive's entry " + part + " is broken");
     if (!parser->wellFormed)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/phonebook/spreadsheet/Biff.h"
+#include "app/phonebook/spreadsheet/CellText.h"
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
@@ -21,6 +22,9 @@ struct FreexlCloser {
 };
 using FreexlHandle = std::unique_ptr<const void, FreexlCloser>;
 
+// Serial day numbers of the 1904 system are this much smaller.
+constexpr double Days1900To1904 = 1462;
+
 [[noreturn]] void Broken(int code)
 {
     throw Error(Problem::Damaged, "the workbook is damaged (the .xls reader reports " + std::to_string(code) + ")");
@@ -31,22 +35,11 @@ using FreexlHandle = std::unique_ptr<const void, FreexlCloser>;
 double SerialFromText(const char* text, bool date1904)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    double serial = 0;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) >= 3) {
-        // Days since 1899-12-30, the 1900 system's base for dates after February 1900.
-        const int a = (14 - month) / 12;
-        const int y = year + 4800 - a;
-        const int m = month + 12 * a - 3;
-        const long julian = day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
-        serial = static_cast<double>(julian - 2415019L);
-        if (serial < 61)
-            serial -= 1; // the 1900 system's 29 February 1900
-        if (date1904)
-            serial -= 1462;
-    } else if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) != 3) {
-        return 0;
-    }
-    return serial + (hour * 3600 + minute * 60 + second) / 86400.0;
+    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) >= 3)
+        return DateSerial(year, month, day, hour * 3600 + minute * 60 + second) - (date1904 ? Days1900To1904 : 0);
+    if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) == 3)
+        return (hour * 3600 + minute * 60 + second) / 86400.0;
+    return 0;
 }
 
 } // namespace

@@ -82,12 +82,10 @@ bool ParseIsoDate(const std::string& text, double& serial)
     const int fields = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%lf", &year, &month, &day, &hour, &minute, &second);
     if (fields != 3 && fields != 6)
         return false;
-    const int a = (14 - month) / 12;
-    const int y = year + 4800 - a;
-    const int m = month + 12 * a - 3;
-    const long julian = day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
-    serial = static_cast<double>(julian - 2415019L) + (hour * 3600 + minute * 60 + second) / 86400.0;
-    return serial >= 61;
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    serial = DateSerial(year, month, day, hour * 3600 + minute * 60 + second);
+    return serial >= 1;
 }
 
 // Joins the text of the <t> elements of a string item, rich-text runs included, leaving out
