@@ -2,10 +2,12 @@
 // an independent reader (python3-xlrd), and the rules that keep other files safe.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
 
+#include "TestPaths.h"
 #include "app/phonebook/SheetLayout.h"
 #include "app/phonebook/spreadsheet/Book.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
@@ -136,6 +138,24 @@ TEST_F(TemplateSheet, TextsThatStressTheStringTable)
         EXPECT_EQ(FromUTF8(xlrd.at({static_cast<int>(i) + 2, 1})), rows[i][0]) << i;
     }
     ExpectXlrdAgrees(folder.Path(Name));
+}
+
+// LibreOffice is no dependency of the build; where it is installed, scripts/check-xls shows that
+// it opens a written sheet and sees what xlrd sees.
+TEST_F(TemplateSheet, LibreOfficeOpensAWrittenSheet)
+{
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    {
+        ExcelWorkbook excel;
+        const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.Wide(Name)));
+        for (int i = 0; i < 200; ++i)
+            excel.WriteRow(cells, i + 2, ContactRow(i));
+        excel.WriteRow(cells, 202, {std::wstring(3000, L'长') + L"😀", L"末行"});
+    }
+    const auto script = std::filesystem::path(KESTRINE_TEST_DATA_DIR) / ".." / ".." / "scripts" / "check-xls";
+    EXPECT_EQ(std::system(("/usr/bin/python3 '" + script.string() + "' '" + folder.Path(Name).string() + "'").c_str()),
+              0);
 }
 
 TEST_F(TemplateSheet, AWorkbookOnlyReadOrWrittenWithNothingKeepsItsBytes)
