@@ -29,6 +29,7 @@ constexpr std::uint16_t LabelSst = 0x00FD;
 constexpr std::uint16_t ExtSst = 0x00FF;
 constexpr std::uint16_t Dimension = 0x0200;
 constexpr std::uint16_t Number = 0x0203;
+constexpr std::uint16_t Row = 0x0208;
 constexpr std::uint16_t BoolErr = 0x0205;
 constexpr std::uint16_t String = 0x0207;
 constexpr std::uint16_t Window2 = 0x023E;
