@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/phonebook/spreadsheet/Book.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"

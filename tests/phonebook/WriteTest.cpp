@@ -9,7 +9,6 @@
 
 #include "TestPaths.h"
 #include "app/phonebook/SheetLayout.h"
-#include "app/phonebook/spreadsheet/Book.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 #include "util/StringOp.h"
