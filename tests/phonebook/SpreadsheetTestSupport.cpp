@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "TestPaths.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/StringOp.h"
 
 namespace SheetTest {
@@ -162,6 +163,22 @@ for r in range(sheet.nrows):
         cells[{row, column}] = text;
     }
     return cells;
+}
+
+void ExpectXlrdAgrees(const std::filesystem::path& path)
+{
+    ExcelWorkbook excel;
+    const auto worksheet = excel.Open(excel.CreateApplication(), Util::Text::StringOp::FromUTF8(path.string()));
+    const auto size = excel.GetUsedSize(worksheet);
+    const auto cells = excel.GetCells(worksheet);
+    std::map<std::pair<int, int>, std::string> engine;
+    for (int row = 1; row <= size.rows; ++row) {
+        const auto texts = excel.ReadRow(cells, row, size.columns);
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            if (!texts[c].empty())
+                engine[{row, static_cast<int>(c) + 1}] = Util::Text::StringOp::ToUTF8(texts[c]);
+    }
+    EXPECT_EQ(ReadWithXlrd(path), engine) << path;
 }
 
 } // namespace SheetTest

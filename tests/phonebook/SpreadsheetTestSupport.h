@@ -54,4 +54,7 @@ void WriteXlsx(const std::filesystem::path& path, const XlsxParts& parts);
 // read the file.
 std::map<std::pair<int, int>, std::string> ReadWithXlrd(const std::filesystem::path& path);
 
+// What xlrd sees in an .xls is what ExcelWorkbook reads from it, cell for cell.
+void ExpectXlrdAgrees(const std::filesystem::path& path);
+
 } // namespace SheetTest

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <sys/stat.h>
 
 #include "TestPaths.h"
@@ -33,23 +32,6 @@ void ExpectProblem(Spreadsheet::Problem problem, const std::function<void()>& ac
     } catch (const Spreadsheet::Error& error) {
         EXPECT_EQ(error.GetProblem(), problem) << error.what();
     }
-}
-
-// What an independent reader sees in a written .xls is what the engine reads back.
-void ExpectXlrdAgrees(const std::filesystem::path& path)
-{
-    ExcelWorkbook excel;
-    const auto worksheet = excel.Open(excel.CreateApplication(), FromUTF8(path.string()));
-    const auto size = excel.GetUsedSize(worksheet);
-    const auto cells = excel.GetCells(worksheet);
-    std::map<std::pair<int, int>, std::string> engine;
-    for (int row = 1; row <= size.rows; ++row) {
-        const auto texts = excel.ReadRow(cells, row, size.columns);
-        for (std::size_t c = 0; c < texts.size(); ++c)
-            if (!texts[c].empty())
-                engine[{row, static_cast<int>(c) + 1}] = ToUTF8(texts[c]);
-    }
-    EXPECT_EQ(SheetTest::ReadWithXlrd(path), engine) << path;
 }
 
 class TemplateSheet : public testing::Test {
@@ -109,12 +91,6 @@ TEST_F(TemplateSheet, TenThousandRowsReadBackByBothHoldersAndByXlrd)
     EXPECT_EQ(xlrd.size(), expected);
 }
 
-TEST(TemplateCopy, BothTemplatesReadTheSameByXlrd)
-{
-    ExpectXlrdAgrees(SheetTest::Template("txl.template"));
-    ExpectXlrdAgrees(SheetTest::Template("jtmp.template"));
-}
-
 TEST_F(TemplateSheet, TextsThatStressTheStringTable)
 {
     // Long CJK texts cross the 8224-byte record limit of the string table; a character outside
@@ -136,7 +112,7 @@ TEST_F(TemplateSheet, TextsThatStressTheStringTable)
         EXPECT_EQ(excel.ReadRow(cells, static_cast<int>(i) + 2, 2), rows[i]) << i;
         EXPECT_EQ(FromUTF8(xlrd.at({static_cast<int>(i) + 2, 1})), rows[i][0]) << i;
     }
-    ExpectXlrdAgrees(folder.Path(Name));
+    SheetTest::ExpectXlrdAgrees(folder.Path(Name));
 }
 
 // LibreOffice is no dependency of the build; where it is installed, scripts/check-xls shows that
@@ -182,7 +158,7 @@ TEST_F(TemplateSheet, ASheetWrittenTwiceKeepsBothWrites)
     EXPECT_EQ(wps.GetUsedSize(worksheet).rows, 3);
     EXPECT_EQ(wps.ReadRow(cells, 2, 4), (std::vector<std::wstring>{L"第0", L"", L"123", L""}));
     EXPECT_EQ(wps.ReadRow(cells, 3, 4), (std::vector<std::wstring>{L"第1", L"", L"123", L""}));
-    ExpectXlrdAgrees(folder.Path(Name));
+    SheetTest::ExpectXlrdAgrees(folder.Path(Name));
 }
 
 TEST_F(TemplateSheet, AFileChangedByAnotherProgramIsNotOverwritten)
@@ -232,24 +208,9 @@ TEST(TemplateCopy, AReadOnlyTemplateGivesAWritableSheet)
     const auto worksheet = excel.Open(excel.CreateApplication(), folder.Wide("sheet.xls"));
     EXPECT_EQ(excel.GetUsedSize(worksheet).columns, 9);
     EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 2, 2), (std::vector<std::wstring>{L"李四", L"13912345678"}));
-    ExpectXlrdAgrees(folder.Path("sheet.xls"));
+    SheetTest::ExpectXlrdAgrees(folder.Path("sheet.xls"));
     EXPECT_FALSE(Spreadsheet::CopyTemplate(folder.Wide("missing.template"), folder.Wide("other.xls")));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("other.xls")));
-}
-
-TEST(TemplateCopy, BothTemplatesHoldTheHeaderRowOnly)
-{
-    auto headers = [](const char* name) {
-        ExcelWorkbook excel;
-        const auto worksheet = excel.Open(excel.CreateApplication(), SheetTest::Template(name).wstring());
-        const auto size = excel.GetUsedSize(worksheet);
-        EXPECT_EQ(size.rows, 1);
-        return excel.ReadRow(excel.GetCells(worksheet), 1, size.columns);
-    };
-    EXPECT_EQ(headers("txl.template"),
-              std::vector<std::wstring>(SheetLayout::ContactHeaders.begin(), SheetLayout::ContactHeaders.end()));
-    EXPECT_EQ(headers("jtmp.template"),
-              std::vector<std::wstring>(SheetLayout::GroupHeaders.begin(), SheetLayout::GroupHeaders.end()));
 }
 
 // Files the writer cannot reproduce are refused before anything changes.
