@@ -8,6 +8,7 @@
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "app/phonebook/spreadsheet/XlsWriter.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
 
 namespace {
 
@@ -150,8 +151,8 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
 {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
-        SheetTest::Folder folder;
-        const auto path = folder.Path("sheet.xls");
+        TempFolder folder;
+        const auto path = folder.path() / "sheet.xls";
         c.make(path);
         for (const bool excel : {true, false}) {
             std::unique_ptr<Spreadsheet::Holder> holder;
@@ -160,7 +161,7 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
             else
                 holder = std::make_unique<WpsWorkbook>();
             try {
-                holder->Open(holder->CreateApplication(), folder.Wide("sheet.xls"));
+                holder->Open(holder->CreateApplication(), folder.wide("sheet.xls"));
                 ADD_FAILURE() << "opened without an error";
             } catch (const Spreadsheet::Error& error) {
                 EXPECT_EQ(error.GetProblem(), c.problem) << error.what();

@@ -8,6 +8,7 @@
 #include "app/phonebook/SheetLayout.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
 
 namespace {
 
@@ -49,10 +50,10 @@ std::vector<std::string> Columns(sqlite3* database, const std::string& table)
 
 TEST(Templates, TheDatabaseHoldsBothTablesAndGivesIds)
 {
-    SheetTest::Folder folder;
-    ASSERT_TRUE(Spreadsheet::CopyTemplate(SheetTest::Template("data.template").wstring(), folder.Wide("QXN.db")));
+    TempFolder folder;
+    ASSERT_TRUE(Spreadsheet::CopyTemplate(SheetTest::Template("data.template").wstring(), folder.wide("QXN.db")));
     sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(folder.Path("QXN.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((folder.path() / "QXN.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3, DatabaseCloser> database(raw);
     EXPECT_EQ(Columns(database.get(), "InsideContactGroup"), (std::vector<std::string>{"ID", "Name", "ParentID"}));
     EXPECT_EQ(

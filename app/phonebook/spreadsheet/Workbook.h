@@ -73,7 +73,9 @@ namespace Spreadsheet {
 class Book;
 class Holder;
 
-class Application {
+// One handle type per role, so a worksheet cannot be passed where cells are expected.
+template <typename Role>
+class Handle {
 public:
     explicit operator bool() const { return owner_ != nullptr; }
 
@@ -82,23 +84,9 @@ private:
     const Holder* owner_ = nullptr;
 };
 
-class Worksheet {
-public:
-    explicit operator bool() const { return owner_ != nullptr; }
-
-private:
-    friend class Holder;
-    const Holder* owner_ = nullptr;
-};
-
-class Cells {
-public:
-    explicit operator bool() const { return owner_ != nullptr; }
-
-private:
-    friend class Holder;
-    const Holder* owner_ = nullptr;
-};
+using Application = Handle<struct ApplicationRole>;
+using Worksheet = Handle<struct WorksheetRole>;
+using Cells = Handle<struct CellsRole>;
 
 struct UsedSize {
     int rows = 0;
