@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/phonebook/spreadsheet/Book.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -78,7 +77,9 @@ void BenchXlsxRead(const std::filesystem::path& work)
                              "book = openpyxl.Workbook(write_only=True)\n"
                              "sheet = book.create_sheet()\n"
                              "sheet.append(['姓名', '简称', '号码', '群组'])\n"
-                             "for i in range(" << Rows << "):\n"
+                             "for i in range("
+                          << Rows
+                          << "):\n"
                              "    sheet.append(['联系人%d' % i, 'lxr%d' % i, 13800000000 + i, i % 7])\n"
                              "book.save(sys.argv[1])\n";
     if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " 2>/dev/null")) {
@@ -106,8 +107,7 @@ void BenchXlsxRead(const std::filesystem::path& work)
     if (python < 0)
         std::printf("; openpyxl failed to read it\n");
     else
-        std::printf("; openpyxl (read-only mode) %.1f ms; %.0fx faster (goal >= 5x)\n", python * 1000,
-                    python / engine);
+        std::printf("; openpyxl (read-only mode) %.1f ms; %.0fx faster (goal >= 5x)\n", python * 1000, python / engine);
 }
 
 void BenchXlsWrite(const std::filesystem::path& work)
@@ -145,8 +145,8 @@ void BenchXlsWrite(const std::filesystem::path& work)
     }
     const auto profile = work / "profile";
     const std::string convert = "soffice --headless --norestore -env:UserInstallation=file://" + profile.string() +
-                                " --infilter='Text - txt - csv (StarCalc):44,34,76' --convert-to xls --outdir " +
-                                Quoted(work) + " " + Quoted(csv) + " >/dev/null 2>&1";
+        " --infilter='Text - txt - csv (StarCalc):44,34,76' --convert-to xls --outdir " + Quoted(work) + " " +
+        Quoted(csv) + " >/dev/null 2>&1";
     Run(convert); // the first start creates the profile; it is not timed
     const auto start = Clock::now();
     const bool converted = Run(convert);

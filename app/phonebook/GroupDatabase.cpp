@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include "app/phonebook/PhonebookTexts.h"
-#include "app/phonebook/TemplateCopy.h"
 #include "app/phonebook/TransferPlan.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -156,7 +156,7 @@ Result Export(const std::wstring& databasePath, const std::wstring& templatePath
 {
     if (!Util::File::Exist(templatePath))
         return Result::TemplateMissing;
-    if (freshCopy && !CopyTemplate(templatePath, databasePath))
+    if (freshCopy && !Spreadsheet::CopyTemplate(templatePath, databasePath))
         return Result::CopyFailed;
     OpenHandle database;
     if (!OpenDatabase(StringOp::ToUTF8(databasePath), database.handle))

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/phonebook/PhonebookTexts.h"
-#include "app/phonebook/TemplateCopy.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/FileOps.h"
 #include "util/StringOp.h"
@@ -72,7 +71,7 @@ int WriteRows(const std::wstring& path, const std::wstring& templatePath, int co
               const std::function<void(int done, int total)>& written)
 {
     if (Util::File::Exist(templatePath))
-        CopyTemplate(templatePath, path);
+        Spreadsheet::CopyTemplate(templatePath, path);
     if (!Util::File::Exist(path))
         return -1;
     // Declared before the holder, so the file goes after the holder has closed it.

@@ -8,7 +8,7 @@
 #include "app/phonebook/DeviceBook.h"
 #include "app/phonebook/SheetFile.h"
 #include "app/phonebook/SheetNames.h"
-#include "app/phonebook/TemplateCopy.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/shell/ButtonST.h"
@@ -213,7 +213,7 @@ void SheetPage::OnListClick(int row)
         Warn(book.texts.templateMissing);
         return;
     }
-    if (!CopyTemplate(templatePath, path)) {
+    if (!Spreadsheet::CopyTemplate(templatePath, path)) {
         Warn(book.texts.templateCopyFailed);
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -76,14 +77,14 @@ TEST_P(FixtureRead, WpsAsDisplayed)
 
 TEST_P(FixtureRead, ReadingLeavesTheFileByteIdentical)
 {
-    SheetTest::Folder folder;
-    const auto copy = folder.Path(GetParam());
+    TempFolder folder;
+    const auto copy = folder.path() / GetParam();
     std::filesystem::copy_file(SheetTest::Fixture(GetParam()), copy);
     const std::string before = SheetTest::ReadBytes(copy);
     const auto modified = std::filesystem::last_write_time(copy);
     {
         ExcelWorkbook excel;
-        const auto worksheet = excel.Open(excel.CreateApplication(), folder.Wide(GetParam()));
+        const auto worksheet = excel.Open(excel.CreateApplication(), folder.wide(GetParam()));
         const auto size = excel.GetUsedSize(worksheet);
         const auto cells = excel.GetCells(worksheet);
         for (int row = 1; row <= size.rows; ++row)

@@ -6,7 +6,9 @@
 
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
+#include "app/phonebook/spreadsheet/XlsWriter.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
 
 namespace {
 
@@ -124,14 +126,23 @@ const Case Cases[] = {
                  Patch32(bytes, at + 24, 0xF0000000);
          SheetTest::WriteBytes(path, bytes);
      }},
-    {".xls whose dimension claims a whole sheet", Problem::TooLarge,
+    {".xls of Excel 5.0/95", Problem::Unsupported,
      [](const auto& path) {
-         std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
-         const std::string dimension("\x00\x02\x0E\x00", 4);
-         const size_t at = bytes.find(dimension);
+         const std::string bof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);
+         SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"Book", bof));
+     }},
+    {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(2);
+         book.sheets[0].name = L"first";
+         book.sheets[1].name = L"second";
+         std::string bytes = Spreadsheet::Xls::Write(book);
+         // The last DIMENSION record belongs to the second sheet: 65536 rows by 256 columns.
+         const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
          Patch32(bytes, at + 8, 65536);
          bytes[at + 4 + 10] = 0;
-         bytes[at + 4 + 11] = 1; // 256 columns
+         bytes[at + 4 + 11] = 1;
          SheetTest::WriteBytes(path, bytes);
      }},
 };
@@ -140,8 +151,8 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
 {
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.name);
-        SheetTest::Folder folder;
-        const auto path = folder.Path("sheet.xls");
+        TempFolder folder;
+        const auto path = folder.path() / "sheet.xls";
         c.make(path);
         for (const bool excel : {true, false}) {
             std::unique_ptr<Spreadsheet::Holder> holder;
@@ -150,7 +161,7 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
             else
                 holder = std::make_unique<WpsWorkbook>();
             try {
-                holder->Open(holder->CreateApplication(), folder.Wide("sheet.xls"));
+                holder->Open(holder->CreateApplication(), folder.wide("sheet.xls"));
                 ADD_FAILURE() << "opened without an error";
             } catch (const Spreadsheet::Error& error) {
                 EXPECT_EQ(error.GetProblem(), c.problem) << error.what();

@@ -11,26 +11,11 @@
 #include <sstream>
 
 #include "TestPaths.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
+#include "tests/util/TempFolder.h"
 #include "util/StringOp.h"
 
 namespace SheetTest {
-
-Folder::Folder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrine-sheet-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-}
-
-Folder::~Folder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::wstring Folder::Wide(const std::string& name) const
-{
-    return Util::Text::StringOp::FromUTF8(Path(name).string());
-}
 
 std::filesystem::path Fixture(const std::string& name)
 {
@@ -131,10 +116,10 @@ for r in range(sheet.nrows):
         value = cell.value if cell.ctype == xlrd.XL_CELL_TEXT else repr(cell.value)
         print(r + 1, c + 1, 'x' + value.encode('utf-8').hex())
 )";
-    Folder folder;
-    WriteBytes(folder.Path("cells.py"), script);
+    TempFolder folder;
+    WriteBytes(folder.path() / "cells.py", script);
     const std::string command =
-        "/usr/bin/python3 '" + folder.Path("cells.py").string() + "' '" + path.string() + "' 2>&1";
+        "/usr/bin/python3 '" + (folder.path() / "cells.py").string() + "' '" + path.string() + "' 2>&1";
     std::map<std::pair<int, int>, std::string> cells;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
@@ -162,6 +147,22 @@ for r in range(sheet.nrows):
         cells[{row, column}] = text;
     }
     return cells;
+}
+
+void ExpectXlrdAgrees(const std::filesystem::path& path)
+{
+    ExcelWorkbook excel;
+    const auto worksheet = excel.Open(excel.CreateApplication(), Util::Text::StringOp::FromUTF8(path.string()));
+    const auto size = excel.GetUsedSize(worksheet);
+    const auto cells = excel.GetCells(worksheet);
+    std::map<std::pair<int, int>, std::string> engine;
+    for (int row = 1; row <= size.rows; ++row) {
+        const auto texts = excel.ReadRow(cells, row, size.columns);
+        for (std::size_t c = 0; c < texts.size(); ++c)
+            if (!texts[c].empty())
+                engine[{row, static_cast<int>(c) + 1}] = Util::Text::StringOp::ToUTF8(texts[c]);
+    }
+    EXPECT_EQ(ReadWithXlrd(path), engine) << path;
 }
 
 } // namespace SheetTest

@@ -6,25 +6,9 @@
 #include <utility>
 #include <vector>
 
-// Files for the spreadsheet engine tests: a private temporary folder, the committed fixtures,
+// Files for the spreadsheet engine tests: the committed fixtures,
 // small .xlsx packages built from their XML parts, and the independent .xls reader.
 namespace SheetTest {
-
-// A fresh folder removed with everything in it.
-class Folder {
-public:
-    Folder();
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    std::filesystem::path Path(const std::string& name) const { return path_ / name; }
-    // The wide form of Path, as the holders take it.
-    std::wstring Wide(const std::string& name) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 std::filesystem::path Fixture(const std::string& name);
 std::filesystem::path Template(const std::string& name);
@@ -53,5 +37,8 @@ void WriteXlsx(const std::filesystem::path& path, const XlsxParts& parts);
 // (row, column); strings as UTF-8, numbers in Python's repr. Fails the test when xlrd cannot
 // read the file.
 std::map<std::pair<int, int>, std::string> ReadWithXlrd(const std::filesystem::path& path);
+
+// What xlrd sees in an .xls is what ExcelWorkbook reads from it, cell for cell.
+void ExpectXlrdAgrees(const std::filesystem::path& path);
 
 } // namespace SheetTest

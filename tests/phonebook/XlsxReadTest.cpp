@@ -4,16 +4,17 @@
 
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
 
 namespace {
 
 using Rows = std::vector<std::vector<std::wstring>>;
 
 template <typename Holder>
-Rows ReadAll(const SheetTest::Folder& folder, const std::string& name)
+Rows ReadAll(const TempFolder& folder, const std::string& name)
 {
     Holder holder;
-    const auto worksheet = holder.Open(holder.CreateApplication(), folder.Wide(name));
+    const auto worksheet = holder.Open(holder.CreateApplication(), folder.wide(name));
     const auto size = holder.GetUsedSize(worksheet);
     const auto cells = holder.GetCells(worksheet);
     Rows rows;
@@ -39,8 +40,8 @@ TEST(XlsxRead, StringFormsValueTypesAndFormats)
         R"(<row r="4"><c r="A4" t="d"><v>2015-03-05</v></c><c r="B4" s="4"><v>13800138000</v></c><c r="C4" t="s"><v>2</v></c></row>)"
         R"(<row r="6"><c r="B6"><v>1.5</v></c><c><v>2.5</v></c></row>)"
         R"(<row><c r="A7"><v>7</v></c></row>)";
-    SheetTest::Folder folder;
-    SheetTest::WriteXlsx(folder.Path("book.xlsx"), SheetTest::SimpleXlsx(sheet, shared, styles));
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "book.xlsx", SheetTest::SimpleXlsx(sheet, shared, styles));
 
     const Rows byValue = ReadAll<ExcelWorkbook>(folder, "book.xlsx");
     const Rows expectedValues = {
@@ -76,8 +77,8 @@ TEST(XlsxRead, TheFirstWorksheetInWorkbookOrder)
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
         R"(<row r="2"><c r="B2" t="inlineStr"><is><t>file two</t></is></c></row></sheetData></worksheet>)";
     parts.others["xl/chartsheets/sheet1.xml"] = R"(<chartsheet/>)";
-    SheetTest::Folder folder;
-    SheetTest::WriteXlsx(folder.Path("order.xlsx"), parts);
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "order.xlsx", parts);
     EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "order.xlsx"), (Rows{{L"", L""}, {L"", L"file two"}}));
 }
 
@@ -88,16 +89,16 @@ TEST(XlsxRead, MacroWorkbooksAreReadButNeverWritten)
     parts.contentTypes.replace(parts.contentTypes.find(main), main.size(),
                                "application/vnd.ms-excel.sheet.macroEnabled.main+xml");
     parts.others["xl/vbaProject.bin"] = std::string(64, '\x01');
-    SheetTest::Folder folder;
-    SheetTest::WriteXlsx(folder.Path("macro.xlsm"), parts);
-    const std::string before = SheetTest::ReadBytes(folder.Path("macro.xlsm"));
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "macro.xlsm", parts);
+    const std::string before = SheetTest::ReadBytes(folder.path() / "macro.xlsm");
     {
         ExcelWorkbook excel;
-        const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.Wide("macro.xlsm")));
+        const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.wide("macro.xlsm")));
         EXPECT_EQ(excel.ReadRow(cells, 1, 1), std::vector<std::wstring>{L"宏"});
         EXPECT_THROW(excel.WriteRow(cells, 2, {L"x"}), Spreadsheet::Error);
     }
-    EXPECT_EQ(SheetTest::ReadBytes(folder.Path("macro.xlsm")), before);
+    EXPECT_EQ(SheetTest::ReadBytes(folder.path() / "macro.xlsm"), before);
 }
 
 TEST(XlsxRead, AWorkbookWithoutWorksheetsGivesAnEmptyWorksheet)
@@ -105,10 +106,10 @@ TEST(XlsxRead, AWorkbookWithoutWorksheetsGivesAnEmptyWorksheet)
     auto parts = SheetTest::SimpleXlsx("");
     parts.workbook =
         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)";
-    SheetTest::Folder folder;
-    SheetTest::WriteXlsx(folder.Path("none.xlsx"), parts);
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "none.xlsx", parts);
     WpsWorkbook wps;
-    const auto worksheet = wps.Open(wps.CreateApplication(), folder.Wide("none.xlsx"));
+    const auto worksheet = wps.Open(wps.CreateApplication(), folder.wide("none.xlsx"));
     EXPECT_FALSE(worksheet);
     EXPECT_FALSE(wps.GetCells(worksheet));
     EXPECT_FALSE(wps.WriteRow(wps.GetCells(worksheet), 1, {L"x"}));

@@ -51,6 +51,23 @@ std::wstring FromUtf16(const std::vector<std::uint16_t>& units)
     return text;
 }
 
+// The cells a sheet's DIMENSION record claims (last row times last column); 0 when it has none
+// before its first cell.
+std::uint64_t ClaimedCells(const std::string& stream, std::size_t offset)
+{
+    RecordReader reader(stream, offset);
+    RecordView record;
+    if (!reader.Next(record) || record.type != Record::Bof)
+        Broken("a sheet does not start where the workbook says");
+    while (reader.Next(record) && record.type != Record::Eof && record.type != Record::Bof) {
+        if (record.type == Record::Dimension) {
+            Need(record.data, 12);
+            return static_cast<std::uint64_t>(U32(record.data, 4)) * U16(record.data, 10);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 bool RecordReader::Next(RecordView& record)
@@ -146,13 +163,12 @@ Supplement Scan(const std::string& stream)
 
     std::map<int, std::wstring> formats;
     std::vector<int> xfFormatIds;
+    std::vector<std::size_t> sheetOffsets;
     std::size_t firstSheetOffset = 0;
     while (reader.Next(record) && record.type != Record::Eof) {
         const std::string& d = record.data;
         switch (record.type) {
-        case Record::FilePass:
-            result.encrypted = true;
-            return result;
+        case Record::FilePass: result.encrypted = true; return result;
         case Record::DateMode:
             Need(d, 2);
             result.date1904 = U16(d, 0) == 1;
@@ -170,6 +186,7 @@ Supplement Scan(const std::string& stream)
             break;
         case Record::BoundSheet: {
             Need(d, 8);
+            sheetOffsets.push_back(U32(d, 0));
             // Worksheets only: macro sheets, charts and modules are not data.
             if (result.firstWorksheet.empty() && static_cast<unsigned char>(d[5]) == 0) {
                 std::size_t piece = 0;
@@ -179,10 +196,11 @@ Supplement Scan(const std::string& stream)
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
+    for (const std::size_t offset : sheetOffsets)
+        result.claimedCells += ClaimedCells(stream, offset);
     for (const int id : xfFormatIds) {
         const auto custom = formats.find(id);
         result.xfFormats.push_back(custom != formats.end() ? custom->second : BuiltInFormat(id));
@@ -204,19 +222,8 @@ Supplement Scan(const std::string& stream)
             return at;
         };
         switch (record.type) {
-        case Record::Bof:
-            ++depth;
-            break;
-        case Record::Eof:
-            --depth;
-            break;
-        case Record::Dimension:
-            if (depth == 1) {
-                Need(d, 12);
-                result.dimensionRows = U32(d, 4);
-                result.dimensionColumns = U16(d, 10);
-            }
-            break;
+        case Record::Bof: ++depth; break;
+        case Record::Eof: --depth; break;
         case Record::Number:
         case Record::Rk:
         case Record::LabelSst:
@@ -267,8 +274,7 @@ Supplement Scan(const std::string& stream)
                     value.kind = Cell::Kind::Error;
                     value.text = ErrorText(static_cast<unsigned char>(d[8]));
                     break;
-                default:
-                    break;
+                default: break;
                 }
             }
             result.values[at] = value;
@@ -290,8 +296,7 @@ Supplement Scan(const std::string& stream)
             pendingString = {-1, -1};
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     return result;

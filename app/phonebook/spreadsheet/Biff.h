@@ -29,6 +29,7 @@ constexpr std::uint16_t LabelSst = 0x00FD;
 constexpr std::uint16_t ExtSst = 0x00FF;
 constexpr std::uint16_t Dimension = 0x0200;
 constexpr std::uint16_t Number = 0x0203;
+constexpr std::uint16_t Row = 0x0208;
 constexpr std::uint16_t BoolErr = 0x0205;
 constexpr std::uint16_t String = 0x0207;
 constexpr std::uint16_t Window2 = 0x023E;
@@ -75,8 +76,9 @@ struct Supplement {
     bool encrypted = false;
     bool date1904 = false;
     std::wstring firstWorksheet; // its name; empty when the workbook has none
-    std::uint32_t dimensionRows = 0;
-    std::uint32_t dimensionColumns = 0;
+    // Cells that the sheets' DIMENSION records claim, added over all sheets: libfreexl sets
+    // aside memory for each of them when it opens the workbook.
+    std::uint64_t claimedCells = 0;
     // The number format code of each XF (cell style) in order.
     std::vector<std::wstring> xfFormats;
     // The first worksheet's cells by 0-based (row, column): each cell's XF, and the value of the

@@ -1,8 +1,5 @@
 #include "app/phonebook/spreadsheet/Book.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +20,7 @@ using Util::Text::StringOp::ToUTF8;
 bool IsBareBiff(const std::string& bytes)
 {
     return bytes.size() >= 2 && bytes[0] == '\x09' &&
-           (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04' || bytes[1] == '\x08');
+        (bytes[1] == '\x00' || bytes[1] == '\x02' || bytes[1] == '\x04' || bytes[1] == '\x08');
 }
 
 std::string ReadBounded(const std::wstring& path)
@@ -70,8 +67,7 @@ Book::Book(const std::wstring& path) : path_(path), original_(ReadBounded(path))
     } else {
         throw Error(Problem::NotSpreadsheet, "the file is not a workbook (.xls or .xlsx)");
     }
-    if (sheet_ && static_cast<std::uint64_t>(UsedRows()) * static_cast<std::uint64_t>(UsedColumns()) >
-                      Limits::UsedArea)
+    if (sheet_ && static_cast<std::uint64_t>(UsedRows()) * static_cast<std::uint64_t>(UsedColumns()) > Limits::UsedArea)
         throw Error(Problem::TooLarge, "the worksheet's used area is larger than the program reads");
 }
 
@@ -136,35 +132,6 @@ void Book::Save()
         throw Error(Problem::SaveFailed, "the workbook could not be saved; the file is unchanged");
     original_ = bytes;
     changed_ = false;
-}
-
-bool CopyTemplate(const std::wstring& from, const std::wstring& to)
-{
-    if (!Util::File::Exist(from))
-        return false;
-    const std::string bytes = Util::File::ReadAllContent(from);
-    const std::string target = ToUTF8(to);
-    const std::string temporary = target + ".part";
-    unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            written += static_cast<std::size_t>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace Spreadsheet

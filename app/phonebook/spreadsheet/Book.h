@@ -42,10 +42,4 @@ private:
     bool changed_ = false;
 };
 
-// Copies a template to `to`, replacing a file there, as a new file of the user's: its
-// permissions come from the user's umask, not from the template, so a template installed
-// read-only still gives a sheet the user can change. False when the copy failed; nothing is
-// left half-written at `to`.
-bool CopyTemplate(const std::wstring& from, const std::wstring& to);
-
 } // namespace Spreadsheet

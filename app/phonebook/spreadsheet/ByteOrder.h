@@ -20,8 +20,8 @@ inline std::uint32_t U32(const std::string& bytes, std::size_t at)
 
 inline double F64(const std::string& bytes, std::size_t at)
 {
-    std::uint64_t bits = static_cast<std::uint64_t>(U32(bytes, at)) | static_cast<std::uint64_t>(U32(bytes, at + 4))
-                                                                           << 32;
+    std::uint64_t bits =
+        static_cast<std::uint64_t>(U32(bytes, at)) | static_cast<std::uint64_t>(U32(bytes, at + 4)) << 32;
     double value;
     std::memcpy(&value, &bits, sizeof value);
     return value;

@@ -26,9 +26,9 @@ void SheetData::Set(int row, int column, Cell cell)
 {
     auto& cells = rows_[row];
     // Readers deliver a row's cells left to right, so appending is the common case.
-    auto at = cells.empty() || cells.back().first < column ? cells.end()
-                                                           : std::lower_bound(cells.begin(), cells.end(), column,
-                                                                              ColumnBefore);
+    auto at = cells.empty() || cells.back().first < column
+        ? cells.end()
+        : std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
     if (at != cells.end() && at->first == column) {
         at->second = std::move(cell);
         return;

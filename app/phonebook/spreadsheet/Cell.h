@@ -13,8 +13,8 @@ struct Cell {
     enum class Kind : unsigned char { Empty, Text, Number, Boolean, Error };
 
     Kind kind = Kind::Empty;
-    double number = 0;  // Number; Boolean as 0 or 1
-    std::wstring text;  // Text; Error as its code, such as "#VALUE!"
+    double number = 0; // Number; Boolean as 0 or 1
+    std::wstring text; // Text; Error as its code, such as "#VALUE!"
     int format = 0;
 };
 

@@ -86,7 +86,7 @@ std::string Rounded(double value, int decimals)
     while (static_cast<int>(digits.size()) <= decimals)
         digits.insert(0, "0");
     return digits.substr(0, digits.size() - static_cast<size_t>(decimals)) + "." +
-           digits.substr(digits.size() - static_cast<size_t>(decimals));
+        digits.substr(digits.size() - static_cast<size_t>(decimals));
 }
 
 // General in a column of standard width: at most 11 characters, scientific when the digits do
@@ -297,9 +297,9 @@ std::wstring Padded(int value, size_t width)
 
 std::optional<std::wstring> FormatDate(const std::wstring& section, const Date& date)
 {
-    static const std::array<const wchar_t*, 12> months = {L"January", L"February", L"March",     L"April",
-                                                          L"May",     L"June",     L"July",      L"August",
-                                                          L"September", L"October", L"November", L"December"};
+    static const std::array<const wchar_t*, 12> months = {L"January",   L"February", L"March",    L"April",
+                                                          L"May",       L"June",     L"July",     L"August",
+                                                          L"September", L"October",  L"November", L"December"};
     static const std::array<const wchar_t*, 7> days = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                                        L"Thursday", L"Friday", L"Saturday"};
     const auto tokens = DateTokens(section);
@@ -317,9 +317,7 @@ std::optional<std::wstring> FormatDate(const std::wstring& section, const Date& 
         const std::wstring& t = token.text;
         const size_t n = t.size();
         switch (t[0]) {
-        case L'y':
-            text += n <= 2 ? Padded(date.year % 100, 2) : Padded(date.year, 4);
-            break;
+        case L'y': text += n <= 2 ? Padded(date.year % 100, 2) : Padded(date.year, 4); break;
         case L'm':
             if (n <= 2)
                 text += Padded(date.month, n);
@@ -339,17 +337,10 @@ std::optional<std::wstring> FormatDate(const std::wstring& section, const Date& 
             text += Padded(hour, std::min<size_t>(n, 2));
             break;
         }
-        case L'M':
-            text += Padded(date.minute, n);
-            break;
-        case L's':
-            text += Padded(date.second, std::min<size_t>(n, 2));
-            break;
-        case L'A':
-            text += date.hour < 12 ? L"AM" : L"PM";
-            break;
-        default:
-            return std::nullopt;
+        case L'M': text += Padded(date.minute, n); break;
+        case L's': text += Padded(date.second, std::min<size_t>(n, 2)); break;
+        case L'A': text += date.hour < 12 ? L"AM" : L"PM"; break;
+        default: return std::nullopt;
         }
     }
     return text;
@@ -446,7 +437,10 @@ std::wstring BuiltInFormat(int id)
     case 10: return L"0.00%";
     case 11: return L"0.00E+00";
     case 12: return L"# ?/?";
-    case 13: return L"# ?" L"?/?" L"?";
+    case 13:
+        return L"# ?"
+               L"?/?"
+               L"?";
     // The short date of a Chinese locale.
     case 14: return L"yyyy/m/d";
     case 15: return L"d-mmm-yy";
@@ -457,10 +451,18 @@ std::wstring BuiltInFormat(int id)
     case 20: return L"h:mm";
     case 21: return L"h:mm:ss";
     case 22: return L"yyyy/m/d h:mm";
-    case 27: case 36: case 50: case 57: return L"yyyy\"年\"m\"月\"";
-    case 28: case 29: case 54: case 58: return L"m\"月\"d\"日\"";
+    case 27:
+    case 36:
+    case 50:
+    case 57: return L"yyyy\"年\"m\"月\"";
+    case 28:
+    case 29:
+    case 54:
+    case 58: return L"m\"月\"d\"日\"";
     case 30: return L"m-d-yy";
-    case 31: case 55: case 56: return L"yyyy\"年\"m\"月\"d\"日\"";
+    case 31:
+    case 55:
+    case 56: return L"yyyy\"年\"m\"月\"d\"日\"";
     case 32: return L"h\"时\"mm\"分\"";
     case 33: return L"h\"时\"mm\"分\"ss\"秒\"";
     case 37: return L"#,##0 ;(#,##0)";
@@ -474,6 +476,15 @@ std::wstring BuiltInFormat(int id)
     case 49: return L"@";
     default: return {};
     }
+}
+
+double DateSerial(int year, int month, int day, double secondsOfDay)
+{
+    // Days since 1899-12-30, the base for dates after February 1900; earlier dates count one
+    // day less, since the system's day 60 never was.
+    const long long days =
+        DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - DaysFromCivil(1899, 12, 30);
+    return static_cast<double>(days < 61 ? days - 1 : days) + secondsOfDay / 86400.0;
 }
 
 bool IsDateFormat(const std::wstring& code)

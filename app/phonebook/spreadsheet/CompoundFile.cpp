@@ -219,8 +219,8 @@ std::string Write(const std::wstring& streamName, const std::string& stream)
     std::size_t fatSectors = 1;
     std::size_t difatSectors = 0;
     for (;;) {
-        difatSectors = fatSectors > HeaderDifatCount ? (fatSectors - HeaderDifatCount + perSector - 2) / (perSector - 1)
-                                                     : 0;
+        difatSectors =
+            fatSectors > HeaderDifatCount ? (fatSectors - HeaderDifatCount + perSector - 2) / (perSector - 1) : 0;
         const std::size_t total = streamSectors + directorySectors + fatSectors + difatSectors;
         if (fatSectors * perSector >= total)
             break;

@@ -11,9 +11,9 @@ namespace Spreadsheet::CompoundFile {
 
 bool HasSignature(const std::string& bytes);
 
-// Reads the container from memory, which must outlive the reader. The constructor checks the header, the allocation tables
-// and the directory and throws Error(Problem::Damaged) when they do not hold together; every
-// chain it follows is bounded by the number of sectors, so a loop cannot hang it.
+// Reads the container from memory, which must outlive the reader. The constructor checks the header, the allocation
+// tables and the directory and throws Error(Problem::Damaged) when they do not hold together; every chain it follows is
+// bounded by the number of sectors, so a loop cannot hang it.
 class Reader {
 public:
     explicit Reader(const std::string& bytes);

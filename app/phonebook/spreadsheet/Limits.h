@@ -12,7 +12,7 @@ constexpr std::uint64_t FileBytes = 256ull * 1024 * 1024;
 // One part of an .xlsx package once inflated.
 constexpr std::uint64_t PartBytes = 512ull * 1024 * 1024;
 // Cells that hold something, over the one sheet read.
-constexpr std::size_t Cells = 4 * 1024 * 1024;
+constexpr std::size_t Cells = 2 * 1024 * 1024;
 // Strings of an .xlsx shared-string table.
 constexpr std::size_t SharedStrings = 4 * 1024 * 1024;
 // The used area (last row times last column) that callers walk cell by cell.

@@ -12,7 +12,8 @@ std::atomic<bool> noApplication{false};
 
 } // namespace
 
-Holder::Holder(TextRule rule) : rule_(rule) {}
+Holder::Holder(TextRule rule) : rule_(rule)
+{}
 
 Holder::~Holder()
 {
@@ -108,6 +109,8 @@ void Holder::Close()
 
 } // namespace Spreadsheet
 
-ExcelWorkbook::ExcelWorkbook() : Holder(TextRule::Value) {}
+ExcelWorkbook::ExcelWorkbook() : Holder(TextRule::Value)
+{}
 
-WpsWorkbook::WpsWorkbook() : Holder(TextRule::Displayed) {}
+WpsWorkbook::WpsWorkbook() : Holder(TextRule::Displayed)
+{}

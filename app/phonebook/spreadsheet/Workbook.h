@@ -36,11 +36,11 @@
 // closes the workbook on the way out.
 //
 // Kinds. The kind is found by content, never by the name: a compound file holding a workbook
-// stream is .xls (BIFF8 read with libfreexl; older BIFF5 workbooks are read too), a zip with
-// the workbook parts is .xlsx. An .xlsm is OOXML and is read like .xlsx; its macros are
-// neither run nor kept apart, and like every .xlsx it is never written. .xlsb, password-
-// protected workbooks ("EncryptedPackage" or a FILEPASS record), the oldest bare BIFF files
-// and files of other kinds are refused with their problem.
+// stream is .xls (BIFF8, read with libfreexl), a zip with the workbook parts is .xlsx. An .xlsm
+// is OOXML too: its cells are read like those of an .xlsx, its macros are never run, and like
+// every .xlsx it is never written. .xlsb, password-protected workbooks ("EncryptedPackage" or a
+// FILEPASS record), .xls older than BIFF8 (Excel 5.0/95 and before) and files of other kinds are
+// refused with their problem.
 //
 // Cell text. `ExcelWorkbook` reads by value: text as it stands; whole numbers without ".0"
 // (13800138000 stays 13800138000); other numbers in shortest round-trip form (3.14, 1E+20);
@@ -60,6 +60,9 @@
 // Problem::NotWritable before anything changes, since rewriting it would drop content the
 // writer does not carry. A read-only file or folder is refused the same way.
 //
+// New sheets. CopyTemplate below stands in for CopyFileW of a template: the copy is a new file
+// of the user's, writable even when the installed template is read-only.
+//
 // Closing. The destructor never throws. It saves only a workbook that was written; a
 // workbook that was only read is never rewritten and keeps its bytes exactly. Saving goes to a
 // temporary file renamed over the target, so a failed save keeps the old file; a file that
@@ -70,7 +73,9 @@ namespace Spreadsheet {
 class Book;
 class Holder;
 
-class Application {
+// One handle type per role, so a worksheet cannot be passed where cells are expected.
+template <typename Role>
+class Handle {
 public:
     explicit operator bool() const { return owner_ != nullptr; }
 
@@ -79,23 +84,9 @@ private:
     const Holder* owner_ = nullptr;
 };
 
-class Worksheet {
-public:
-    explicit operator bool() const { return owner_ != nullptr; }
-
-private:
-    friend class Holder;
-    const Holder* owner_ = nullptr;
-};
-
-class Cells {
-public:
-    explicit operator bool() const { return owner_ != nullptr; }
-
-private:
-    friend class Holder;
-    const Holder* owner_ = nullptr;
-};
+using Application = Handle<struct ApplicationRole>;
+using Worksheet = Handle<struct WorksheetRole>;
+using Cells = Handle<struct CellsRole>;
 
 struct UsedSize {
     int rows = 0;
@@ -140,6 +131,11 @@ private:
     bool started_ = false;
     std::unique_ptr<Book> book_;
 };
+
+// Copies a template to `to`, replacing a file there, as a new file of the user's: its
+// permissions come from the user's umask, not from the template. False when the copy failed;
+// nothing is left half-written at `to`.
+bool CopyTemplate(const std::wstring& from, const std::wstring& to);
 
 } // namespace Spreadsheet
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/phonebook/spreadsheet/Biff.h"
+#include "app/phonebook/spreadsheet/CellText.h"
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
@@ -21,6 +22,9 @@ struct FreexlCloser {
 };
 using FreexlHandle = std::unique_ptr<const void, FreexlCloser>;
 
+// Serial day numbers of the 1904 system are this much smaller.
+constexpr double Days1900To1904 = 1462;
+
 [[noreturn]] void Broken(int code)
 {
     throw Error(Problem::Damaged, "the workbook is damaged (the .xls reader reports " + std::to_string(code) + ")");
@@ -31,22 +35,11 @@ using FreexlHandle = std::unique_ptr<const void, FreexlCloser>;
 double SerialFromText(const char* text, bool date1904)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    double serial = 0;
-    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) >= 3) {
-        // Days since 1899-12-30, the 1900 system's base for dates after February 1900.
-        const int a = (14 - month) / 12;
-        const int y = year + 4800 - a;
-        const int m = month + 12 * a - 3;
-        const long julian = day + (153 * m + 2) / 5 + 365L * y + y / 4 - y / 100 + y / 400 - 32045;
-        serial = static_cast<double>(julian - 2415019L);
-        if (serial < 61)
-            serial -= 1; // the 1900 system's 29 February 1900
-        if (date1904)
-            serial -= 1462;
-    } else if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) != 3) {
-        return 0;
-    }
-    return serial + (hour * 3600 + minute * 60 + second) / 86400.0;
+    if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) >= 3)
+        return DateSerial(year, month, day, hour * 3600 + minute * 60 + second) - (date1904 ? Days1900To1904 : 0);
+    if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) == 3)
+        return (hour * 3600 + minute * 60 + second) / 86400.0;
+    return 0;
 }
 
 } // namespace
@@ -59,13 +52,12 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
         supplement = Biff::Scan(*stream);
     if (supplement.encrypted)
         throw Error(Problem::Encrypted, "the workbook is protected by a password");
-    if (supplement.biff8 && supplement.firstWorksheet.empty())
+    if (!supplement.biff8)
+        throw Error(Problem::Unsupported, "workbooks of Excel 5.0/95 and older are not supported; save it as .xls");
+    if (supplement.firstWorksheet.empty())
         return std::nullopt;
-    const std::uint64_t claimed =
-        static_cast<std::uint64_t>(supplement.dimensionRows) * static_cast<std::uint64_t>(supplement.dimensionColumns);
-    if (supplement.dimensionRows > static_cast<std::uint32_t>(Limits::XlsRows) ||
-        supplement.dimensionColumns > static_cast<std::uint32_t>(Limits::XlsColumns) || claimed > Limits::Cells)
-        throw Error(Problem::TooLarge, "the worksheet claims more cells than the program reads");
+    if (supplement.claimedCells > Limits::Cells)
+        throw Error(Problem::TooLarge, "the workbook's sheets claim more cells than the program reads");
 
     const void* raw = nullptr;
     const int opened = freexl_open(ToUTF8(path).c_str(), &raw);
@@ -74,23 +66,18 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
         throw Error(Problem::CannotRead, "the file cannot be read");
     if (opened != FREEXL_OK)
         Broken(opened);
-    unsigned int password = 0;
-    if (freexl_get_info(raw, FREEXL_BIFF_PASSWORD, &password) == FREEXL_OK && password == FREEXL_BIFF_OBFUSCATED)
-        throw Error(Problem::Encrypted, "the workbook is protected by a password");
     unsigned int sheets = 0;
     if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
         return std::nullopt;
 
     // The first worksheet by the workbook's own list; libfreexl is asked for it by its name.
     unsigned short index = 0;
-    if (!supplement.firstWorksheet.empty()) {
-        const std::string wanted = ToUTF8(supplement.firstWorksheet);
-        for (unsigned short i = 0; i < sheets; ++i) {
-            const char* name = nullptr;
-            if (freexl_get_worksheet_name(raw, i, &name) == FREEXL_OK && name != nullptr && wanted == name) {
-                index = i;
-                break;
-            }
+    const std::string wanted = ToUTF8(supplement.firstWorksheet);
+    for (unsigned short i = 0; i < sheets; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(raw, i, &name) == FREEXL_OK && name != nullptr && wanted == name) {
+            index = i;
+            break;
         }
     }
     if (const int selected = freexl_select_active_worksheet(raw, index); selected != FREEXL_OK)
@@ -110,8 +97,8 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
     auto formatOf = [&](int row, int column) {
         const auto xf = supplement.cellXf.find({row, column});
         return xf == supplement.cellXf.end() || xf->second >= static_cast<int>(supplement.xfFormats.size())
-                   ? 0
-                   : xf->second + 1;
+            ? 0
+            : xf->second + 1;
     };
     for (unsigned int row = 0; row < rows; ++row) {
         for (unsigned short column = 0; column < columns; ++column) {
@@ -142,8 +129,7 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
                 cell.number = SerialFromText(value.value.text_value != nullptr ? value.value.text_value : "",
                                              supplement.date1904);
                 break;
-            default:
-                break;
+            default: break;
             }
             // What libfreexl reads as a plain number or leaves out, the stream tells better.
             if (const auto known = supplement.values.find({static_cast<int>(row), column});

@@ -23,6 +23,9 @@ constexpr std::uint16_t Utf16CodePage = 1200;
 // The index of the string table holds at most this many buckets of at least eight strings.
 constexpr std::size_t MaxBuckets = 128;
 constexpr std::size_t MinBucketStrings = 8;
+constexpr int RowsPerBlock = 32;
+constexpr std::uint16_t DefaultRowHeight = 0x00FF; // the sheet's default height
+constexpr std::uint32_t DefaultRowFlags = 0x000F0100; // XF 15, and the bit that must be set
 const std::wstring FontName = L"宋体";
 const std::wstring StreamName = L"Workbook";
 
@@ -94,7 +97,7 @@ std::string Xf(std::uint16_t font, std::uint16_t format, bool style)
     Put16(d, font);
     Put16(d, format);
     Put16(d, style ? 0xFFF5 : 0x0001); // locked; a style XF has no parent
-    Put8(d, 0x20);                     // bottom aligned
+    Put8(d, 0x20); // bottom aligned
     Put8(d, 0);
     Put8(d, 0);
     Put8(d, style ? 0 : 0xF8); // a cell XF says which of its parts it sets
@@ -207,13 +210,36 @@ std::string SheetStream(const Sheet& sheet, bool selected, const std::unordered_
     Put16(dimension, static_cast<unsigned>(lastColumn + 1));
     Put16(dimension, 0);
     AppendRecord(out, Record::Dimension, dimension);
-    for (const auto& [at, cell] : sheet.cells) {
-        std::string d;
-        Put16(d, static_cast<unsigned>(at.first));
-        Put16(d, static_cast<unsigned>(at.second));
-        Put16(d, cell.style);
-        Put32(d, sst.at(cell.text));
-        AppendRecord(out, Record::LabelSst, d);
+    // Rows go in blocks of 32, each block's ROW records before its cells, as Excel lays them out.
+    for (auto block = sheet.cells.begin(); block != sheet.cells.end();) {
+        const int blockEnd = (block->first.first / RowsPerBlock + 1) * RowsPerBlock;
+        auto end = block;
+        while (end != sheet.cells.end() && end->first.first < blockEnd)
+            ++end;
+        for (auto row = block; row != end;) {
+            auto next = row;
+            int last = row->first.second;
+            while (next != end && next->first.first == row->first.first)
+                last = (next++)->first.second;
+            std::string d;
+            Put16(d, static_cast<unsigned>(row->first.first));
+            Put16(d, static_cast<unsigned>(row->first.second));
+            Put16(d, static_cast<unsigned>(last + 1));
+            Put16(d, DefaultRowHeight);
+            Put32(d, 0);
+            Put32(d, DefaultRowFlags);
+            AppendRecord(out, Record::Row, d);
+            row = next;
+        }
+        for (auto cell = block; cell != end; ++cell) {
+            std::string d;
+            Put16(d, static_cast<unsigned>(cell->first.first));
+            Put16(d, static_cast<unsigned>(cell->first.second));
+            Put16(d, cell->second.style);
+            Put32(d, sst.at(cell->second.text));
+            AppendRecord(out, Record::LabelSst, d);
+        }
+        block = end;
     }
     std::string window;
     Put16(window, selected ? 0x06B6 : 0x00B6);
@@ -343,7 +369,7 @@ std::optional<Book> Parse(const std::string& file)
                         return std::nullopt;
                     sheet.cells[{Bytes::U16(d, 0), Bytes::U16(d, 2)}] = {strings[at], Bytes::U16(d, 4)};
                 } else if (record.type != Record::Bof && record.type != Record::Dimension &&
-                           record.type != Record::Window2) {
+                           record.type != Record::Row && record.type != Record::Window2) {
                     return std::nullopt;
                 }
             }

@@ -14,7 +14,7 @@ namespace Spreadsheet::Xls {
 // Cell styles the writer offers (XF indexes).
 namespace Style {
 constexpr std::uint16_t General = 15;
-constexpr std::uint16_t Text = 16;   // the text format "@": typed digits stay text
+constexpr std::uint16_t Text = 16; // the text format "@": typed digits stay text
 constexpr std::uint16_t Header = 17; // bold text
 } // namespace Style
 
