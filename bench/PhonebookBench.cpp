@@ -17,7 +17,6 @@
 #include "standin/Phone.h"
 #include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
-#include "util/Log.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
 
