@@ -131,6 +131,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     CommandLine line;
     line.phone.dataFolder = DefaultDataFolder();
     std::optional<std::uint32_t> seed;
+    std::optional<int> cards;
+    std::optional<int> entries;
     bool sample = false;
     Arguments args(arguments);
     while (args.Next()) {
@@ -145,6 +147,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             sample = true;
         } else if (option == "--seed") {
             seed = static_cast<std::uint32_t>(args.Number());
+        } else if (option == "--cards" || option == "--entries") {
+            const int count = args.Number();
+            if (count < 0)
+                throw std::invalid_argument(option + " needs a count of 0 or more");
+            (option == "--cards" ? cards : entries) = count;
         } else if (option == "--silent") {
             Fault fault(FaultKind::Silence);
             fault.times = args.HasInlineValue() ? args.Number() : 0;
@@ -177,12 +184,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             throw std::invalid_argument("unknown option \"" + option + "\" (see --help)");
         }
     }
-    if (seed && !sample)
-        throw std::invalid_argument("--seed needs --sample");
+    if ((seed || cards || entries) && !sample)
+        throw std::invalid_argument("--seed, --cards and --entries need --sample");
     if (sample) {
         line.sample = SampleOptions{};
-        if (seed)
-            line.sample->seed = *seed;
+        line.sample->seed = seed.value_or(line.sample->seed);
+        line.sample->cards = cards.value_or(line.sample->cards);
+        line.sample->directoryEntries = entries.value_or(line.sample->directoryEntries);
     }
     return line;
 }
@@ -201,6 +209,8 @@ Data:
                         300 cards, a group directory of 180, 60 calls and 4 local recordings
                         with Ogg Speex recordings, 4 ringtones, 4 JPEG pictures
       --seed N          seed of the sample (default 1); the same seed gives the same telephone
+      --cards N         cards of the sample's phone book (default 300)
+      --entries N       entries of the sample's group directory (default 180)
   -n, --name NAME       name of the device folder (default kestrine-phone)
 
 Faults (each may be given several times; they apply in the order given):

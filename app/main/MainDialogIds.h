@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/phonebook/PhonebookIds.h"
 #include "app/shell/ControlIds.h"
 
 // Ids of the main dialog's children and the page-switching commands.
@@ -16,8 +17,6 @@ constexpr int NavPicture = 5008;
 constexpr int Footer = 5009;
 constexpr int ProgressStrip = 5010;
 constexpr int HomePage = 5011;
-constexpr int InnerContactPage = 5012;
-constexpr int ContactPage = 5013;
 constexpr int CallRecordPage = 5014;
 
 } // namespace ControlId

@@ -16,6 +16,11 @@ TEST(CommandLineTest, DataNameAndSample)
     ASSERT_TRUE(line.sample.has_value());
     EXPECT_EQ(line.sample->seed, 9u);
     EXPECT_FALSE(ParseCommandLine({}).sample.has_value());
+
+    const Standin::CommandLine large = ParseCommandLine({"--sample", "--cards", "10000", "--entries=5000"});
+    EXPECT_EQ(large.sample->cards, 10000);
+    EXPECT_EQ(large.sample->directoryEntries, 5000);
+    EXPECT_EQ(large.sample->calls, Standin::SampleOptions{}.calls);
 }
 
 TEST(CommandLineTest, ShortcutsHitEveryRequestUnlessCounted)
@@ -54,6 +59,8 @@ TEST(CommandLineTest, MistakesAreRefusedWithAMessage)
                                                {"--data"},
                                                {"--slow", "soon"},
                                                {"--seed", "3"},
+                                               {"--cards", "10"},
+                                               {"--sample", "--entries", "-1"},
                                                {"--fault", "explode"},
                                                {"--fault", "silence,when=now"},
                                                {"--refuse", "x"}})

@@ -6,10 +6,12 @@
 #include <QThread>
 
 #include <cstdio>
+#include <functional>
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
 #include "app/shell/BasePage.h"
+#include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/StaticX.h"
 
@@ -23,6 +25,22 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
+}
+
+// Waits until `done` holds, at most `milliseconds`.
+void settleUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired() && !done())
+        settle(100);
+}
+
+// A phone-book page copies the telephone's book into a new sheet, so that its list shows one.
+void fillSheetList(BasePage& page)
+{
+    settleUntil([&page] { return page.statusLabel->labelText != L"正在获取"; }, 10000);
+    page.OnCommand(ControlId::ToPcButton);
+    settleUntil([&page] { return page.pcList->GetItemCount() > 1; }, 30000);
 }
 
 bool save(QWidget& window, const QDir& folder, const QString& name)
@@ -57,28 +75,35 @@ int main(int argc, char* argv[])
         settle(100);
     settle(500);
 
+    // How a page is brought to look filled before its picture is taken.
+    enum class Fill {
+        Shown, // showing it is enough
+        CountsItems, // its telephone-side count has replaced "正在获取"
+        CopiesSheet, // a phone-book page: the telephone's book copied into a new sheet
+    };
     const struct {
         int command;
         const char* name;
-        bool countsItems; // the page is filled once its telephone-side count replaced "正在获取"
+        Fill fill;
     } pages[] = {
-        {ControlId::NavHome, "1-home.png", false},
-        {ControlId::NavContact, "2-contact.png", false},
-        {ControlId::NavCallRecord, "3-callrecord.png", false},
-        {ControlId::NavMusic, "4-music.png", true},
-        {ControlId::NavInnerContact, "5-innercontact.png", false},
-        {ControlId::NavPicture, "6-picture.png", true},
+        {ControlId::NavHome, "1-home.png", Fill::Shown},
+        {ControlId::NavContact, "2-contact.png", Fill::CopiesSheet},
+        {ControlId::NavCallRecord, "3-callrecord.png", Fill::Shown},
+        {ControlId::NavMusic, "4-music.png", Fill::CountsItems},
+        {ControlId::NavInnerContact, "5-innercontact.png", Fill::CopiesSheet},
+        {ControlId::NavPicture, "6-picture.png", Fill::CountsItems},
     };
     bool ok = true;
     for (const auto& page : pages) {
         dialog.OnCommand(page.command);
+        BasePage* data = dialog.DataPage(page.command);
+        if (data && page.fill == Fill::CopiesSheet)
+            fillSheetList(*data);
         settle(1500);
-        const BasePage* data = dialog.DataPage(page.command);
-        QDeadlineTimer filled(10000);
-        while (page.countsItems && data && !filled.hasExpired() && data->statusLabel->labelText == L"正在获取")
-            settle(100);
-        if (page.countsItems)
+        if (data && page.fill == Fill::CountsItems) {
+            settleUntil([data] { return data->statusLabel->labelText != L"正在获取"; }, 10000);
             settle(500);
+        }
         ok = save(dialog, folder, QString::fromLatin1(page.name)) && ok;
     }
     return ok ? 0 : 1;

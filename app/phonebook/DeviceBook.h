@@ -1,0 +1,101 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/phonebook/TransferPlan.h"
+#include "json/Elements.h"
+#include "protocol/Contact.h"
+#include "protocol/InnerContact.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+
+// The telephone's side of the phone-book transfers: its counts, reading a book window by
+// window and sending records in batches. Runs on the device thread.
+namespace DeviceBook {
+
+// The number of records of a resource type on the telephone; nothing when its reply has no
+// "data" object. A missing "count" reads as 0.
+std::optional<int> GetCount(int type);
+
+// The "children" of a reply's "data", none when missing; throws json::Exception when "data"
+// is not an object or "children" not an array.
+const json::Array& ChildrenOf(const json::Object& reply);
+
+// Whether the telephone took a request: its reply holds "return_code" 0. A failed exchange has
+// no "return_code" and counts as refused.
+bool Accepted(const json::Object& reply);
+
+// "其中 11 到 20 条记录同步失败。"
+std::wstring BatchFailed(const TransferPlan::Span& batch);
+
+// What the callers hear while a book is read.
+struct ReadEvents {
+    std::function<void(const TransferPlan::Span&)> windowStarts;
+    // The window's reply had no "data"; the other windows are still read.
+    std::function<void(const TransferPlan::Span&)> windowFailed;
+    // Records read so far, after each window.
+    std::function<void(int)> progress;
+};
+
+// Reads `count` records of resource `type` in windows of `window`. A child that lacks a key
+// throws json::Exception.
+template <class Record>
+std::vector<Record> Read(int type, int count, int window, Record (*fromJson)(const json::Object&),
+                         const ReadEvents& events)
+{
+    std::vector<Record> records;
+    for (const TransferPlan::Span& span : TransferPlan::Windows(count, window)) {
+        events.windowStarts(span);
+        Data::Query query(type, span.first - 1, span.last - 1);
+        const json::Object reply = query.Transfer();
+        if (reply.Find(Data::Key::Data) == reply.End()) {
+            events.windowFailed(span);
+            continue;
+        }
+        for (const json::UnknownElement& child : ChildrenOf(reply))
+            records.push_back(fromJson(child.As<json::Object>()));
+        events.progress(static_cast<int>(records.size()));
+    }
+    return records;
+}
+
+inline void AppendBatch(Data::SyncContact& request, const std::vector<Data::CardInfo>& cards)
+{
+    request.AppendCard(cards);
+}
+
+inline void AppendBatch(Data::SyncInnerContact& request, const std::vector<Data::InnerContactInfo>& entries)
+{
+    request.AppendContact(entries);
+}
+
+// Sends the records in batches of ten, the first replacing the telephone's book when `reset`
+// is set. A refused batch adds its problem and the others still go, except after a refused
+// first batch of a reset: the rest would then be added to the old book, so nothing more is
+// sent and the whole range is reported. `sent` hears the number of records handed over so
+// far after every batch the telephone took.
+template <class Request, class Record>
+void Send(const std::vector<Record>& records, bool reset, const std::function<void(int)>& sent,
+          std::vector<std::wstring>& problems)
+{
+    const int total = static_cast<int>(records.size());
+    bool first = true;
+    for (const TransferPlan::Span& batch : TransferPlan::Batches(total, TransferPlan::kSyncBatch)) {
+        Request request(first && reset);
+        AppendBatch(request, std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
+        if (Accepted(request.Transfer())) {
+            sent(batch.last);
+        } else if (first && reset) {
+            problems.push_back(BatchFailed({1, total}));
+            return;
+        } else {
+            problems.push_back(BatchFailed(batch));
+        }
+        first = false;
+    }
+}
+
+} // namespace DeviceBook

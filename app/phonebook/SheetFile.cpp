@@ -1,0 +1,112 @@
+#include "app/phonebook/SheetFile.h"
+
+#include <memory>
+
+#include "app/phonebook/PhonebookTexts.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
+#include "util/FileOps.h"
+#include "util/StringOp.h"
+
+namespace SheetFile {
+namespace {
+
+// Starts the Excel holder, else the WPS holder; null when neither starts.
+std::unique_ptr<Spreadsheet::Holder> Start(Spreadsheet::Application& application)
+{
+    std::unique_ptr<Spreadsheet::Holder> holder = std::make_unique<ExcelWorkbook>();
+    application = holder->CreateApplication();
+    if (application)
+        return holder;
+    holder = std::make_unique<WpsWorkbook>();
+    application = holder->CreateApplication();
+    if (application)
+        return holder;
+    return nullptr;
+}
+
+// Removes a half-made file unless told to keep it.
+class RemoveUnlessKept {
+public:
+    explicit RemoveUnlessKept(const std::wstring& path) : path_(path) {}
+    ~RemoveUnlessKept()
+    {
+        if (!kept_)
+            Util::File::Destroy(path_);
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    std::wstring path_;
+    bool kept_ = false;
+};
+
+} // namespace
+
+bool ReadRows(const std::wstring& path,
+              const std::function<void(int row, int rows, const std::vector<std::wstring>& texts)>& row,
+              std::vector<std::wstring>& problems)
+{
+    Spreadsheet::Application application;
+    const std::unique_ptr<Spreadsheet::Holder> holder = Start(application);
+    if (!holder) {
+        problems.push_back(PhonebookText::kNoApplication);
+        return false;
+    }
+    try {
+        const Spreadsheet::Worksheet worksheet = holder->Open(application, path);
+        const Spreadsheet::UsedSize size = holder->GetUsedSize(worksheet);
+        const Spreadsheet::Cells cells = holder->GetCells(worksheet);
+        for (int r = 1; r <= size.rows; ++r)
+            row(r, size.rows, holder->ReadRow(cells, r, size.columns));
+    } catch (const Spreadsheet::Error& error) {
+        problems.push_back(Util::Text::StringOp::GetFileName(path) + PhonebookText::kSheetProblemSeparator +
+                           Reason(error.GetProblem()));
+        return false;
+    }
+    return true;
+}
+
+int WriteRows(const std::wstring& path, const std::wstring& templatePath, int count,
+              const std::function<std::vector<std::wstring>(int index)>& texts,
+              const std::function<void(int done, int total)>& written)
+{
+    if (Util::File::Exist(templatePath))
+        Spreadsheet::CopyTemplate(templatePath, path);
+    if (!Util::File::Exist(path))
+        return -1;
+    // Declared before the holder, so the file goes after the holder has closed it.
+    RemoveUnlessKept halfMade(path);
+    Spreadsheet::Application application;
+    const std::unique_ptr<Spreadsheet::Holder> holder = Start(application);
+    if (!holder)
+        return -2;
+    const Spreadsheet::Worksheet worksheet = holder->Open(application, path);
+    if (!worksheet)
+        return -1;
+    const Spreadsheet::Cells cells = holder->GetCells(worksheet);
+    for (int i = 0; i < count; ++i) {
+        holder->WriteRow(cells, i + 2, texts(i));
+        written(i + 1, count);
+    }
+    holder->Close();
+    halfMade.Keep();
+    return 0;
+}
+
+std::wstring Reason(Spreadsheet::Problem problem)
+{
+    using namespace PhonebookText;
+    switch (problem) {
+    case Spreadsheet::Problem::CannotRead: return kSheetCannotRead;
+    case Spreadsheet::Problem::NotSpreadsheet: return kSheetNotSpreadsheet;
+    case Spreadsheet::Problem::Unsupported: return kSheetUnsupported;
+    case Spreadsheet::Problem::Encrypted: return kSheetEncrypted;
+    case Spreadsheet::Problem::Damaged: return kSheetDamaged;
+    case Spreadsheet::Problem::TooLarge: return kSheetTooLarge;
+    case Spreadsheet::Problem::NotWritable: return kSheetNotWritable;
+    case Spreadsheet::Problem::SaveFailed: return kSheetSaveFailed;
+    }
+    return kSheetCannotRead;
+}
+
+} // namespace SheetFile

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Spreadsheet {
+
+// One cell as stored in the file: its value and the index of its number format in the
+// workbook's format table (0 is General).
+struct Cell {
+    enum class Kind : unsigned char { Empty, Text, Number, Boolean, Error };
+
+    Kind kind = Kind::Empty;
+    double number = 0; // Number; Boolean as 0 or 1
+    std::wstring text; // Text; Error as its code, such as "#VALUE!"
+    int format = 0;
+};
+
+// The cells of one worksheet that hold something, by 1-based row and column.
+class SheetData {
+public:
+    const Cell* Find(int row, int column) const;
+    void Set(int row, int column, Cell cell);
+    void Erase(int row, int column);
+    std::size_t Count() const { return count_; }
+    // The last row and column that hold a cell (0 when the sheet is empty).
+    int LastRow() const;
+    int LastColumn() const { return lastColumn_; }
+
+    // Number formats of the workbook by index; 0 is General.
+    std::vector<std::wstring> formats{L"General"};
+    bool date1904 = false;
+
+private:
+    std::map<int, std::vector<std::pair<int, Cell>>> rows_;
+    std::size_t count_ = 0;
+    int lastColumn_ = 0;
+};
+
+} // namespace Spreadsheet

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Bounds that keep a hostile or broken file from taking unbounded memory or time. Each is far
+// above what a phone book or a group directory needs.
+namespace Spreadsheet::Limits {
+
+// A workbook file as a whole.
+constexpr std::uint64_t FileBytes = 256ull * 1024 * 1024;
+// One part of an .xlsx package once inflated.
+constexpr std::uint64_t PartBytes = 512ull * 1024 * 1024;
+// Cells that hold something, over the one sheet read.
+constexpr std::size_t Cells = 2 * 1024 * 1024;
+// Strings of an .xlsx shared-string table.
+constexpr std::size_t SharedStrings = 4 * 1024 * 1024;
+// The used area (last row times last column) that callers walk cell by cell.
+constexpr std::uint64_t UsedArea = 16ull * 1024 * 1024;
+// Largest row and column numbers of the two formats (1-based).
+constexpr int XlsxRows = 1048576;
+constexpr int XlsxColumns = 16384;
+constexpr int XlsRows = 65536;
+constexpr int XlsColumns = 256;
+
+} // namespace Spreadsheet::Limits

@@ -1,0 +1,315 @@
+#include "app/phonebook/spreadsheet/OoxmlPackage.h"
+
+#include <cstring>
+#include <exception>
+#include <libxml/parser.h>
+#include <minizip/unzip.h>
+#include <mutex>
+#include <vector>
+
+#include "app/phonebook/spreadsheet/Limits.h"
+#include "app/phonebook/spreadsheet/SpreadsheetError.h"
+
+namespace Spreadsheet::Ooxml {
+namespace {
+
+constexpr std::size_t ChunkSize = 64 * 1024;
+
+[[noreturn]] void Broken(const std::string& what)
+{
+    throw Error(Problem::Damaged, "the workbook is damaged: " + what);
+}
+
+[[noreturn]] void TooLarge()
+{
+    throw Error(Problem::TooLarge, "a part of the workbook is larger than the program reads");
+}
+
+// minizip reads the archive from memory through these.
+struct MemoryFile {
+    const std::string* bytes;
+    std::uint64_t at = 0;
+};
+
+voidpf OpenMemory(voidpf opaque, const void*, int)
+{
+    return opaque;
+}
+
+uLong ReadMemory(voidpf, voidpf stream, void* buffer, uLong size)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    const std::uint64_t left = file->bytes->size() - std::min<std::uint64_t>(file->at, file->bytes->size());
+    const uLong count = static_cast<uLong>(std::min<std::uint64_t>(size, left));
+    std::memcpy(buffer, file->bytes->data() + file->at, count);
+    file->at += count;
+    return count;
+}
+
+uLong WriteMemory(voidpf, voidpf, const void*, uLong)
+{
+    return 0;
+}
+
+ZPOS64_T TellMemory(voidpf, voidpf stream)
+{
+    return static_cast<MemoryFile*>(stream)->at;
+}
+
+long SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* file = static_cast<MemoryFile*>(stream);
+    std::uint64_t base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+        base = file->at;
+    else if (origin == ZLIB_FILEFUNC_SEEK_END)
+        base = file->bytes->size();
+    if (base + offset > file->bytes->size())
+        return -1;
+    file->at = base + offset;
+    return 0;
+}
+
+int CloseMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+int ErrorMemory(voidpf, voidpf)
+{
+    return 0;
+}
+
+struct ParserFree {
+    void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
+};
+
+// Carries the handler through libxml2's C callbacks; an exception thrown by the handler is
+// kept here and the parser stopped, since it must not unwind through C frames.
+struct SaxContext {
+    Handler* handler;
+    xmlParserCtxtPtr parser = nullptr;
+    std::exception_ptr failure;
+};
+
+template <typename Action>
+void Guarded(void* context, Action action)
+{
+    auto* sax = static_cast<SaxContext*>(context);
+    if (sax->failure)
+        return;
+    try {
+        action(*sax->handler);
+    } catch (...) {
+        sax->failure = std::current_exception();
+        xmlStopParser(sax->parser);
+    }
+}
+
+std::string_view View(const xmlChar* text)
+{
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                  int attributeCount, int, const xmlChar** attributes)
+{
+    Guarded(context, [&](Handler& handler) {
+        handler.Start(View(name), Attributes(reinterpret_cast<const unsigned char**>(attributes), attributeCount));
+    });
+}
+
+void EndElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar*)
+{
+    Guarded(context, [&](Handler& handler) { handler.End(View(name)); });
+}
+
+void Characters(void* context, const xmlChar* text, int length)
+{
+    Guarded(context, [&](Handler& handler) {
+        handler.Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    });
+}
+
+void Silent(void*, xmlErrorPtr)
+{}
+
+// Relationship targets are relative to the folder of the part that names them.
+std::string ResolvePart(const std::string& fromPart, std::string_view target)
+{
+    std::string path(target);
+    if (!path.empty() && path[0] == '/') {
+        path.erase(0, 1);
+    } else {
+        const size_t slash = fromPart.rfind('/');
+        path = (slash == std::string::npos ? "" : fromPart.substr(0, slash + 1)) + path;
+    }
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = path.find('/', start);
+        const std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (piece == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    std::string resolved;
+    for (const std::string& part : parts)
+        resolved += (resolved.empty() ? "" : "/") + part;
+    return resolved;
+}
+
+std::string RelsOf(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : part.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
+    return folder + "_rels/" + name + ".rels";
+}
+
+class RelationshipReader : public Handler {
+public:
+    explicit RelationshipReader(const std::string& part) : part_(part) {}
+
+    void Start(std::string_view name, const Attributes& attributes) override
+    {
+        if (name == "Relationship")
+            found[std::string(attributes.Get("Id"))] = {std::string(attributes.Get("Type")),
+                                                        ResolvePart(part_, attributes.Get("Target"))};
+    }
+    void End(std::string_view) override {}
+    void Text(std::string_view) override {}
+
+    std::map<std::string, Relationship> found;
+
+private:
+    const std::string& part_;
+};
+
+} // namespace
+
+std::string_view Attributes::Get(std::string_view localName) const
+{
+    // Five pointers per attribute: local name, prefix, namespace, value start, value end.
+    for (int i = 0; i < count_; ++i) {
+        const unsigned char* const* attribute = values_ + 5 * i;
+        if (View(attribute[0]) == localName)
+            return std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                    static_cast<std::size_t>(attribute[4] - attribute[3]));
+    }
+    return {};
+}
+
+struct Package::Zip {
+    MemoryFile memory;
+    unzFile file = nullptr;
+    ~Zip()
+    {
+        if (file != nullptr)
+            unzClose(file);
+    }
+};
+
+Package::Package(const std::string& bytes) : zip_(std::make_unique<Zip>())
+{
+    // libxml2 sets up its globals once, before any thread parses.
+    static std::once_flag initialised;
+    std::call_once(initialised, xmlInitParser);
+    zip_->memory.bytes = &bytes;
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = OpenMemory;
+    functions.zread_file = ReadMemory;
+    functions.zwrite_file = WriteMemory;
+    functions.ztell64_file = TellMemory;
+    functions.zseek64_file = SeekMemory;
+    functions.zclose_file = CloseMemory;
+    functions.zerror_file = ErrorMemory;
+    functions.opaque = &zip_->memory;
+    zip_->file = unzOpen2_64("", &functions);
+    if (zip_->file == nullptr)
+        Broken("the archive cannot be opened");
+}
+
+Package::~Package() = default;
+
+bool Package::Has(const std::string& part) const
+{
+    return unzLocateFile(zip_->file, part.c_str(), 0) == UNZ_OK;
+}
+
+bool Package::Parse(const std::string& part, Handler& handler) const
+{
+    unzFile zip = zip_->file;
+    if (unzLocateFile(zip, part.c_str(), 0) != UNZ_OK)
+        return false;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        Broken("the archive's directory is broken");
+    // The claimed size is checked first and the real one while inflating: a claim may lie.
+    if (info.uncompressed_size > Limits::PartBytes)
+        TooLarge();
+    if (unzOpenCurrentFile(zip) != UNZ_OK)
+        Broken("a part of the archive cannot be opened");
+
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = StartElement;
+    sax.endElementNs = EndElement;
+    sax.characters = Characters;
+    sax.cdataBlock = Characters;
+    sax.serror = Silent;
+    SaxContext context{&handler, nullptr, nullptr};
+    std::unique_ptr<xmlParserCtxt, ParserFree> parser(
+        xmlCreatePushParserCtxt(&sax, &context, nullptr, 0, part.c_str()));
+    if (!parser) {
+        unzCloseCurrentFile(zip);
+        Broken("the XML reader could not start");
+    }
+    context.parser = parser.get();
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+
+    std::vector<char> buffer(ChunkSize);
+    std::uint64_t total = 0;
+    bool readFailed = false;
+    bool tooLarge = false;
+    for (;;) {
+        const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (got < 0) {
+            readFailed = true;
+            break;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (total > Limits::PartBytes) {
+            tooLarge = true;
+            break;
+        }
+        xmlParseChunk(parser.get(), buffer.data(), got, got == 0 ? 1 : 0);
+        if (got == 0 || context.failure || parser->disableSAX)
+            break;
+    }
+    const bool crcBad = unzCloseCurrentFile(zip) == UNZ_CRCERROR;
+    if (context.failure)
+        std::rethrow_exception(context.failure);
+    if (tooLarge)
+        TooLarge();
+    if (readFailed || crcBad)
+        Broken("the archive's entry " + part + " is broken");
+    if (!parser->wellFormed)
+        Broken("the XML of " + part + " is broken or cut short");
+    return true;
+}
+
+std::map<std::string, Relationship> Package::Relationships(const std::string& part) const
+{
+    RelationshipReader reader(part);
+    Parse(RelsOf(part), reader);
+    return std::move(reader.found);
+}
+
+} // namespace Spreadsheet::Ooxml

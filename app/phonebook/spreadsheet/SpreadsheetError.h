@@ -1,0 +1,31 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace Spreadsheet {
+
+// What went wrong, for callers that word their own message; what() holds an English sentence
+// naming the file's problem that can be shown as it is.
+enum class Problem {
+    CannotRead, // the file is missing or cannot be read
+    NotSpreadsheet, // the content is neither a .xls nor a .xlsx workbook (a text file renamed, ...)
+    Unsupported, // a workbook of a kind the engine does not read (.xlsb, an old .xls, ...)
+    Encrypted, // the workbook is protected by a password
+    Damaged, // the file is a workbook but its content is broken or cut short
+    TooLarge, // the content is beyond what the engine takes on (sizes are in Limits.h)
+    NotWritable, // writing was refused: saving would lose content, or the file is read-only
+    SaveFailed, // the changed workbook could not be saved; the file on disk is unchanged
+};
+
+class Error : public std::runtime_error {
+public:
+    Error(Problem problem, const std::string& message) : std::runtime_error(message), problem_(problem) {}
+
+    Problem GetProblem() const { return problem_; }
+
+private:
+    Problem problem_;
+};
+
+} // namespace Spreadsheet

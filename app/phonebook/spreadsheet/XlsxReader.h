@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/phonebook/spreadsheet/Cell.h"
+
+namespace Spreadsheet {
+
+// True when the bytes are a zip archive (the container of .xlsx).
+bool IsZip(const std::string& bytes);
+
+// Reads the first worksheet, in the workbook's order, of the .xlsx (or .xlsm) package in
+// `bytes`: shared and inline strings (rich text runs joined, phonetic guides left out),
+// numbers, booleans, errors and formula results, with each cell's number format. Empty when
+// the workbook has no worksheet. Throws Error: NotSpreadsheet for a zip that is no workbook,
+// Unsupported for a binary (.xlsb) workbook, Damaged for a broken archive or XML, TooLarge
+// past the bounds of Limits.h.
+std::optional<SheetData> ReadXlsx(const std::string& bytes);
+
+} // namespace Spreadsheet

@@ -1,0 +1,29 @@
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "app/phonebook/spreadsheet/Biff.h"
+#include "app/phonebook/spreadsheet/CompoundFile.h"
+#include "app/phonebook/spreadsheet/SpreadsheetError.h"
+#include "app/phonebook/spreadsheet/XlsWriter.h"
+
+// Any bytes handed in as an .xls: the container, the BIFF8 records and the writer's own
+// parser give a result or a problem, never a crash; what the writer's parser accepts writes
+// back to a file it accepts again.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    try {
+        const Spreadsheet::CompoundFile::Reader container(bytes);
+        if (const auto stream = container.Stream(L"Workbook"))
+            Spreadsheet::Biff::Scan(*stream);
+    } catch (const Spreadsheet::Error&) {
+    }
+    if (const auto book = Spreadsheet::Xls::Parse(bytes)) {
+        const std::string written = Spreadsheet::Xls::Write(*book);
+        if (!Spreadsheet::Xls::Parse(written))
+            std::abort();
+    }
+    return 0;
+}

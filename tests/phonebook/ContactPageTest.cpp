@@ -1,0 +1,247 @@
+// The contact-book page end to end: the main window, the stand-in telephone and real sheets.
+#include <fstream>
+
+#include "app/main/MainDialogIds.h"
+#include "app/phonebook/Contact.h"
+#include "app/phonebook/PhonebookTexts.h"
+#include "tests/phonebook/PageFixture.h"
+
+namespace PhonebookTest {
+namespace {
+
+using Standin::Fault;
+using Standin::FaultKind;
+namespace Type = Data::ResourceType;
+using Pairs = std::vector<std::pair<int, int>>;
+
+std::vector<Data::CardInfo> Cards(int count)
+{
+    std::vector<Data::CardInfo> cards;
+    for (int i = 1; i <= count; ++i)
+        cards.push_back(
+            {L"联系人" + std::to_wstring(i), L"lxr", L"1380013" + std::to_wstring(8000 + i), std::to_wstring(i % 5)});
+    return cards;
+}
+
+std::vector<Data::CardInfo> StoredCards(const Standin::PhoneStore& store)
+{
+    std::vector<Data::CardInfo> cards;
+    for (const Standin::Card& card : store.Cards()) {
+        using Util::Text::StringOp::ToUnicode;
+        cards.push_back({ToUnicode(card.name), ToUnicode(card.pyt), ToUnicode(card.tel), std::to_wstring(card.type)});
+    }
+    return cards;
+}
+
+// The four fields of every card.
+std::vector<std::vector<std::wstring>> Fields(const std::vector<Data::CardInfo>& cards)
+{
+    std::vector<std::vector<std::wstring>> fields;
+    for (const Data::CardInfo& card : cards)
+        fields.push_back(SheetColumns::RowOf<Data::CardInfo>(card, kContactColumns));
+    return fields;
+}
+
+class ContactPageTest : public PageFixture {
+protected:
+    fs::path Folder() const { return env.Documents() / "Quorrel" / "通讯录"; }
+
+    // A sheet of the working folder, made before the page lists the folder.
+    fs::path MakeSheet(const std::string& name, const std::vector<Data::CardInfo>& cards)
+    {
+        fs::create_directories(Folder());
+        const fs::path path = Folder() / name;
+        EXPECT_EQ(WriteContactSheet(Wide(path), cards, [](int, int) {}), 0);
+        return path;
+    }
+
+    std::vector<Data::CardInfo> ReadBack(const fs::path& path)
+    {
+        std::vector<std::wstring> problems;
+        const auto cards = ReadContactSheet(Wide(path), problems, [](int, int) {});
+        EXPECT_TRUE(problems.empty());
+        return cards.value_or(std::vector<Data::CardInfo>{});
+    }
+};
+
+TEST_F(ContactPageTest, CopyToComputerReadsSevenCardsInTwoWindowsIntoANewSheet)
+{
+    SheetPage& contact = Show(ControlId::NavContact);
+    EXPECT_EQ(contact.statusLabel->labelText, L"7 张");
+    EXPECT_EQ(g_contactCountRead, 7);
+    EXPECT_EQ(RowTexts(), std::vector<std::wstring>{L""});
+    ForgetHeard();
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Heard("query.children"), (Pairs{{0, 4}, {5, 6}}));
+    EXPECT_EQ(Message(), L"通讯录同步到电脑录完成。共同步7条记录");
+
+    const std::vector<fs::path> sheets = Sheets(Folder());
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::wstring name = Wide(sheets[0].filename());
+    EXPECT_EQ(name.rfind(L"通讯录", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), L".xls");
+    EXPECT_EQ(RowTexts(), (std::vector<std::wstring>{L"", name}));
+    EXPECT_EQ(Fields(ReadBack(sheets[0])), Fields(StoredCards(phone->Store())));
+}
+
+TEST_F(ContactPageTest, SyncSendsBatchesOfTenAndReplacesTheBookWhenAsked)
+{
+    MakeSheet("通讯录甲.xls", Cards(25));
+    Show(ControlId::NavContact);
+    ASSERT_TRUE(CheckRow(L"通讯录甲.xls"));
+    ForgetHeard();
+    Modal::Hook::NextAnswer(DialogResult::Yes);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards});
+    EXPECT_EQ(Heard("create"), (Pairs{{1, 10}, {0, 10}, {0, 5}}));
+    EXPECT_EQ(Message(), L"通讯录同步完成。共同步 25条记录");
+    EXPECT_EQ(Fields(StoredCards(phone->Store())), Fields(Cards(25)));
+    EXPECT_EQ(page->statusLabel->labelText, L"25 张");
+    EXPECT_EQ(g_cardCount, 25);
+
+    // Appending keeps what is there.
+    Modal::Hook::NextAnswer(DialogResult::No);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(phone->Store().Cards().size(), 50u);
+    EXPECT_EQ(page->statusLabel->labelText, L"50 张");
+}
+
+TEST_F(ContactPageTest, RefusedSecondBatchIsListedAndTheTelephonesCountIsShown)
+{
+    MakeSheet("通讯录乙.xls", Cards(25));
+    Show(ControlId::NavContact);
+    ASSERT_TRUE(CheckRow(L"通讯录乙.xls"));
+    phone->Inject(Fault(FaultKind::Refuse).For("create", Type::ContactCards).Skip(1));
+    Modal::Hook::NextAnswer(DialogResult::Yes);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPhoneButton);
+    const std::vector<std::wstring> shown = Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], ProblemList({L"其中 11 到 20 条记录同步失败。"}));
+    // The final message counts every card read; the count is the telephone's own.
+    EXPECT_EQ(Message(), L"通讯录同步完成。共同步 25条记录");
+    EXPECT_EQ(page->statusLabel->labelText, L"15 张");
+    EXPECT_EQ(g_cardCount, 15);
+}
+
+TEST_F(ContactPageTest, NothingIsAskedWhenNoCardsWereReadAndTheCardsAreAdded)
+{
+    ASSERT_TRUE(phone->Store().StoreCards({}, true));
+    MakeSheet("通讯录丙.xls", Cards(3));
+    Show(ControlId::NavContact);
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+    ASSERT_TRUE(CheckRow(L"通讯录丙.xls"));
+    ForgetHeard();
+    Command(ControlId::ToPhoneButton);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Heard("create"), (Pairs{{0, 3}}));
+    EXPECT_EQ(page->statusLabel->labelText, L"3 张");
+
+    // A telephone without cards gives a sheet with the header row only.
+    ASSERT_TRUE(phone->Store().StoreCards({}, true));
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑录完成。共同步0条记录");
+    const std::vector<fs::path> sheets = Sheets(Folder());
+    ASSERT_EQ(sheets.size(), 2u);
+    const fs::path made = sheets[0].filename() == "通讯录丙.xls" ? sheets[1] : sheets[0];
+    EXPECT_TRUE(ReadBack(made).empty());
+}
+
+TEST_F(ContactPageTest, SheetsThatCannotBeReadSendNothing)
+{
+    MakeSheet("通讯录丁.xls", Cards(3));
+    std::ofstream(Folder() / "通讯录假.xls") << "姓名,号码\n张三,10086\n";
+    Show(ControlId::NavContact);
+    const struct {
+        std::wstring sheet;
+        bool noEngine;
+        std::wstring problem;
+    } cases[] = {
+        {L"通讯录丁.xls", true, L"你的电脑没有安装Microsoft Office 或 WPS，请安装其一"},
+        {L"通讯录假.xls", false, L"通讯录假.xls：文件不是Excel表格。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Spreadsheet::Holder::SetNoApplication(c.noEngine);
+        ASSERT_TRUE(CheckRow(c.sheet));
+        ForgetHeard();
+        Modal::Hook::NextAnswer(DialogResult::Yes);
+        Modal::Hook::NextAnswer(DialogResult::Ok);
+        Command(ControlId::ToPhoneButton);
+        const std::vector<std::wstring> shown = Shown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1], ProblemList({c.problem}));
+        EXPECT_TRUE(Heard("create").empty());
+        EXPECT_EQ(Message(), L"通讯录同步到电话失败。无法读取选中的表格，没有同步任何记录。");
+        EXPECT_EQ(phone->Store().Cards().size(), 7u);
+    }
+}
+
+TEST_F(ContactPageTest, CopyFailuresLeaveNoSheet)
+{
+    Show(ControlId::NavContact);
+    // The count cannot be read.
+    phone->Inject(Fault(FaultKind::Refuse).For("getcount", Type::ContactCards));
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑工作目录失败。无法从电话获取张数，请检查USB连接。");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"无法从电话获取张数，请检查USB连接。"});
+
+    // No spreadsheet engine.
+    Spreadsheet::Holder::SetNoApplication(true);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑工作目录失败。你的电脑没有安装Microsoft Office 或 WPS，请安装其一");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"你的电脑没有安装Microsoft Office 或 WPS，请安装其一"});
+
+    // A window fails and the user cancels the problem list.
+    Spreadsheet::Holder::SetNoApplication(false);
+    phone->Inject(Fault(FaultKind::Refuse).For("query.children", Type::ContactCards).Skip(1));
+    Modal::Hook::NextAnswer(DialogResult::Cancel);
+    Command(ControlId::ToPcButton);
+    const std::vector<std::wstring> shown = Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], ProblemList({L"第 6 张到第 7张通讯录加载失败，请检查USB里连接。"}));
+
+    EXPECT_TRUE(Sheets(Folder()).empty());
+    EXPECT_EQ(RowTexts(), std::vector<std::wstring>{L""});
+}
+
+TEST_F(ContactPageTest, NewSheetRowOpenAndDelete)
+{
+    Show(ControlId::NavContact);
+    Modal::Hook::NextAnswer(DialogResult::Cancel);
+    page->OnListClick(0);
+    EXPECT_TRUE(Sheets(Folder()).empty());
+
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    page->OnListClick(0);
+    EXPECT_EQ(Shown().back(), L"确定要新建一张通讯录吗？系统将为你创建好模版。");
+    const std::vector<fs::path> sheets = Sheets(Folder());
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::wstring path = Wide(sheets[0]);
+    EXPECT_EQ(DesktopOpen::Hook::TakeOpened(), std::vector<std::wstring>{path});
+    EXPECT_EQ(RowTexts(), (std::vector<std::wstring>{L"", Wide(sheets[0].filename())}));
+    EXPECT_TRUE(ReadBack(sheets[0]).empty());
+
+    page->OnListDoubleClick(0);
+    page->OnListDoubleClick(1);
+    EXPECT_EQ(DesktopOpen::Hook::TakeOpened(), std::vector<std::wstring>{path});
+
+    // One row checked at a time; row 0 alone deletes nothing.
+    page->pcList->SetCheck(1, true);
+    page->pcList->SetCheck(0, true);
+    EXPECT_FALSE(page->pcList->GetCheck(1));
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::PcDeleteButton);
+    EXPECT_TRUE(fs::exists(sheets[0]));
+
+    page->pcList->SetCheck(1, true);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::PcDeleteButton);
+    EXPECT_FALSE(fs::exists(sheets[0]));
+    EXPECT_EQ(RowTexts(), std::vector<std::wstring>{L""});
+}
+
+} // namespace
+} // namespace PhonebookTest

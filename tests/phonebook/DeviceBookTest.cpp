@@ -1,0 +1,148 @@
+// The telephone's side of the phone-book transfers against the stand-in telephone.
+#include "app/phonebook/DeviceBook.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/phonebook/PhonebookTestSupport.h"
+#include "tests/standin/PhoneFixture.h"
+
+namespace {
+
+using Standin::Fault;
+using Standin::FaultKind;
+using StandinTest::PhoneFixture;
+using TransferPlan::Span;
+namespace Type = Data::ResourceType;
+
+class DeviceBookTest : public PhoneFixture {
+protected:
+    Standin::SampleOptions Sample() const override { return PhonebookTest::BookSample(7, 120); }
+
+    std::vector<std::pair<int, int>> Windows() const
+    {
+        return PhonebookTest::Heard(phone->Requests(), 0, Data::Method::QueryChildren);
+    }
+    std::vector<std::pair<int, int>> Batches() const
+    {
+        return PhonebookTest::Heard(phone->Requests(), 0, Data::Method::Create);
+    }
+
+    // Reads a book, noting the windows the events report.
+    template <class Record>
+    std::vector<Record> Read(int type, int count, int window, Record (*fromJson)(const json::Object&))
+    {
+        DeviceBook::ReadEvents events;
+        events.windowStarts = [this](const Span& span) { started.push_back(span); };
+        events.windowFailed = [this](const Span& span) { failed.push_back(span); };
+        events.progress = [this](int read) { progress.push_back(read); };
+        return DeviceBook::Read<Record>(type, count, window, fromJson, events);
+    }
+
+    static std::vector<Data::CardInfo> Cards(int count)
+    {
+        std::vector<Data::CardInfo> cards;
+        for (int i = 1; i <= count; ++i)
+            cards.push_back({L"卡片" + std::to_wstring(i), L"kp", L"1380013" + std::to_wstring(8000 + i), L"2"});
+        return cards;
+    }
+
+    std::vector<Span> started;
+    std::vector<Span> failed;
+    std::vector<int> progress;
+};
+
+TEST_F(DeviceBookTest, CountsOfTheTwoBooks)
+{
+    EXPECT_EQ(DeviceBook::GetCount(Type::ContactCards), 7);
+    EXPECT_EQ(DeviceBook::GetCount(Type::GroupDirectory), 120);
+    phone->Inject(Fault(FaultKind::Refuse).For("getcount"));
+    EXPECT_EQ(DeviceBook::GetCount(Type::ContactCards), std::nullopt);
+}
+
+TEST_F(DeviceBookTest, SevenCardsComeInTwoWindowsOfFiveAndTwo)
+{
+    const std::vector<Data::CardInfo> cards = Read(Type::ContactCards, 7, 5, &Data::CardInfo::CardFromJson);
+    EXPECT_EQ(Windows(), (std::vector<std::pair<int, int>>{{0, 4}, {5, 6}}));
+    EXPECT_EQ(started, (std::vector<Span>{{1, 5}, {6, 7}}));
+    EXPECT_EQ(progress, (std::vector<int>{5, 7}));
+    ASSERT_EQ(cards.size(), 7u);
+    const std::vector<Standin::Card> stored = phone->Store().Cards();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i].name, Util::Text::StringOp::ToUnicode(stored[i].name));
+        EXPECT_EQ(cards[i].type, std::to_wstring(stored[i].type));
+    }
+}
+
+TEST_F(DeviceBookTest, EntriesComeInWindowsOfFiftyAndAFailedWindowIsSkipped)
+{
+    phone->Inject(Fault(FaultKind::Refuse).For("query.children", Type::GroupDirectory).Skip(1));
+    const std::vector<Data::InnerContactInfo> entries =
+        Read(Type::GroupDirectory, 120, 50, &Data::InnerContactInfo::FromJson);
+    EXPECT_EQ(Windows(), (std::vector<std::pair<int, int>>{{0, 49}, {50, 99}, {100, 119}}));
+    EXPECT_EQ(failed, (std::vector<Span>{{51, 100}}));
+    EXPECT_EQ(progress, (std::vector<int>{50, 70}));
+    ASSERT_EQ(entries.size(), 70u);
+    EXPECT_EQ(entries[50].name, Util::Text::StringOp::FromUTF8(phone->Store().Directory()[100].name));
+}
+
+TEST_F(DeviceBookTest, ChildWithoutAKeyEndsTheRead)
+{
+    // A group-directory child read as a card lacks "pyt".
+    EXPECT_THROW(Read(Type::GroupDirectory, 3, 5, &Data::CardInfo::CardFromJson), json::Exception);
+}
+
+TEST_F(DeviceBookTest, TwentyFiveCardsGoInBatchesWithTheResetOnlyOnTheFirst)
+{
+    std::vector<int> sent;
+    std::vector<std::wstring> problems;
+    DeviceBook::Send<Data::SyncContact>(
+        Cards(25), true, [&](int count) { sent.push_back(count); }, problems);
+    EXPECT_EQ(Batches(), (std::vector<std::pair<int, int>>{{1, 10}, {0, 10}, {0, 5}}));
+    EXPECT_EQ(sent, (std::vector<int>{10, 20, 25}));
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(phone->Store().Cards().size(), 25u);
+}
+
+TEST_F(DeviceBookTest, RefusedAndFailedBatchesAreReportedAndTheOthersStillGo)
+{
+    phone->Inject(Fault(FaultKind::Refuse).For("create", Type::ContactCards).Skip(1).Refusing(4, "存储已满"));
+    // The third batch gets no answer at all, its resend neither: a failed exchange.
+    phone->Inject(Fault(FaultKind::Silence).For("create", Type::ContactCards).Skip(2).Times(2));
+    std::vector<int> sent;
+    std::vector<std::wstring> problems;
+    DeviceBook::Send<Data::SyncContact>(
+        Cards(25), false, [&](int count) { sent.push_back(count); }, problems);
+    EXPECT_EQ(sent, (std::vector<int>{10}));
+    EXPECT_EQ(problems,
+              (std::vector<std::wstring>{L"其中 11 到 20 条记录同步失败。", L"其中 21 到 25 条记录同步失败。"}));
+    EXPECT_EQ(phone->Store().Cards().size(), 7u + 10u);
+}
+
+TEST_F(DeviceBookTest, RefusedFirstBatchOfAResetSendsNothingMore)
+{
+    phone->Inject(Fault(FaultKind::Refuse).For("create", Type::GroupDirectory));
+    Data::InnerContactInfo entry;
+    entry.name = L"张三";
+    const std::vector<Data::InnerContactInfo> entries(25, entry);
+    std::vector<std::wstring> problems;
+    DeviceBook::Send<Data::SyncInnerContact>(
+        entries, true, [](int) {}, problems);
+    EXPECT_EQ(Batches().size(), 1u);
+    EXPECT_EQ(problems, (std::vector<std::wstring>{L"其中 1 到 25 条记录同步失败。"}));
+    EXPECT_EQ(phone->Store().Directory().size(), 120u);
+}
+
+TEST_F(DeviceBookTest, NoRecordsSendOneEmptyBatchThatEmptiesTheBook)
+{
+    std::vector<std::wstring> problems;
+    DeviceBook::Send<Data::SyncInnerContact>(
+        std::vector<Data::InnerContactInfo>{}, true, [](int) {}, problems);
+    EXPECT_EQ(Batches(), (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_TRUE(phone->Store().Directory().empty());
+}
+
+} // namespace

@@ -1,0 +1,174 @@
+// Files of other kinds, damaged files and hostile ones: each gives its problem, none a crash
+// or a hang.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/phonebook/spreadsheet/CompoundFile.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
+#include "app/phonebook/spreadsheet/XlsWriter.h"
+#include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
+
+namespace {
+
+using Spreadsheet::Problem;
+
+struct Case {
+    const char* name;
+    Problem problem;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+std::string Cut(const std::string& bytes, double share)
+{
+    return bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * share));
+}
+
+// A little-endian 32-bit field of a byte string.
+void Patch32(std::string& bytes, size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+std::string BinaryWorkbookTypes()
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+           R"(<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/></Types>)";
+}
+
+const Case Cases[] = {
+    {"missing file", Problem::CannotRead, [](const auto&) {}},
+    {"empty file", Problem::NotSpreadsheet, [](const auto& path) { SheetTest::WriteBytes(path, ""); }},
+    {"text file renamed", Problem::NotSpreadsheet,
+     [](const auto& path) { SheetTest::WriteBytes(path, "姓名,号码\n张三,13800138000\n"); }},
+    {"encrypted .xls (FILEPASS)", Problem::Encrypted,
+     [](const auto& path) { std::filesystem::copy_file(SheetTest::Fixture("encrypted.xls"), path); }},
+    {"encrypted .xlsx (EncryptedPackage)", Problem::Encrypted,
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"EncryptedPackage", std::string(5000, 'x')));
+     }},
+    {"compound file without a workbook", Problem::NotSpreadsheet,
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"WordDocument", std::string(5000, 'x')));
+     }},
+    {".xlsb", Problem::Unsupported,
+     [](const auto& path) {
+         SheetTest::WriteZip(path, {{"[Content_Types].xml", BinaryWorkbookTypes()}, {"xl/workbook.bin", "bin"}});
+     }},
+    {"zip that is no workbook", Problem::NotSpreadsheet,
+     [](const auto& path) {
+         SheetTest::WriteZip(path, {{"mimetype", "application/zip"}});
+     }},
+    {"office zip without a workbook", Problem::NotSpreadsheet,
+     [](const auto& path) {
+         auto parts = SheetTest::SimpleXlsx("");
+         parts.rootRels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)";
+         SheetTest::WriteXlsx(path, parts);
+     }},
+    {"oldest bare BIFF", Problem::Unsupported,
+     [](const auto& path) { SheetTest::WriteBytes(path, std::string("\x09\x00\x04\x00\x02\x00\x10\x00", 8)); }},
+    {"truncated .xlsx", Problem::Damaged,
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xlsx")), 0.6));
+     }},
+    {"truncated .xls", Problem::Damaged,
+     [](const auto& path) {
+         SheetTest::WriteBytes(path, Cut(SheetTest::ReadBytes(SheetTest::Fixture("cells.xls")), 0.5));
+     }},
+    {"compound file whose chain loops", Problem::Damaged,
+     [](const auto& path) {
+         std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
+         // The directory's sector points at itself in the allocation table.
+         const std::uint32_t directory =
+             static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
+         const std::uint32_t fat = static_cast<unsigned char>(bytes[76]) | static_cast<unsigned char>(bytes[77]) << 8;
+         Patch32(bytes, (fat + 1) * 512 + 4 * directory, directory);
+         SheetTest::WriteBytes(path, bytes);
+     }},
+    {"compound file with a broken header", Problem::Damaged,
+     [](const auto& path) {
+         std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+         bytes[30] = 20;
+         SheetTest::WriteBytes(path, bytes);
+     }},
+    {"bad XML", Problem::Damaged,
+     [](const auto& path) {
+         auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+         parts.others["xl/worksheets/sheet1.xml"].resize(parts.others["xl/worksheets/sheet1.xml"].size() - 20);
+         SheetTest::WriteXlsx(path, parts);
+     }},
+    {"shared string that does not exist", Problem::Damaged,
+     [](const auto& path) {
+         SheetTest::WriteXlsx(
+             path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>7</v></c></row>)", "<si><t>only</t></si>"));
+     }},
+    {"cell reference outside the sheet", Problem::Damaged,
+     [](const auto& path) {
+         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="XFE1"><v>1</v></c></row>)"));
+     }},
+    {"a used area of a whole sheet", Problem::TooLarge,
+     [](const auto& path) {
+         SheetTest::WriteXlsx(
+             path,
+             SheetTest::SimpleXlsx(
+                 R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
+     }},
+    {"zip entry claiming a bomb's size", Problem::TooLarge,
+     [](const auto& path) {
+         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));
+         std::string bytes = SheetTest::ReadBytes(path);
+         // The central directory's uncompressed size of the sheet part.
+         const std::string name = "xl/worksheets/sheet1.xml";
+         for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+             if (bytes.compare(at + 46, name.size(), name) == 0)
+                 Patch32(bytes, at + 24, 0xF0000000);
+         SheetTest::WriteBytes(path, bytes);
+     }},
+    {".xls of Excel 5.0/95", Problem::Unsupported,
+     [](const auto& path) {
+         const std::string bof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);
+         SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"Book", bof));
+     }},
+    {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(2);
+         book.sheets[0].name = L"first";
+         book.sheets[1].name = L"second";
+         std::string bytes = Spreadsheet::Xls::Write(book);
+         // The last DIMENSION record belongs to the second sheet: 65536 rows by 256 columns.
+         const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
+         Patch32(bytes, at + 8, 65536);
+         bytes[at + 4 + 10] = 0;
+         bytes[at + 4 + 11] = 1;
+         SheetTest::WriteBytes(path, bytes);
+     }},
+};
+
+TEST(SpreadsheetProblems, EachKindGivesItsProblem)
+{
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const auto path = folder.path() / "sheet.xls";
+        c.make(path);
+        for (const bool excel : {true, false}) {
+            std::unique_ptr<Spreadsheet::Holder> holder;
+            if (excel)
+                holder = std::make_unique<ExcelWorkbook>();
+            else
+                holder = std::make_unique<WpsWorkbook>();
+            try {
+                holder->Open(holder->CreateApplication(), folder.wide("sheet.xls"));
+                ADD_FAILURE() << "opened without an error";
+            } catch (const Spreadsheet::Error& error) {
+                EXPECT_EQ(error.GetProblem(), c.problem) << error.what();
+                EXPECT_GT(std::string(error.what()).size(), 10u);
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+// Rows of the phone-book sheets turned into cards and entries, and back.
+#include <gtest/gtest.h>
+
+#include "app/phonebook/PhonebookSheets.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::wstring>>;
+
+template <class Record, std::size_t N>
+std::vector<Record> Read(const SheetColumns::Column<Record> (&columns)[N], const Rows& rows,
+                         std::vector<std::wstring>& problems)
+{
+    SheetColumns::Reader<Record> reader(columns);
+    int row = 1;
+    for (const std::vector<std::wstring>& cells : rows)
+        reader.AddRow(row++, cells, problems);
+    return reader.records;
+}
+
+TEST(SheetRowsTest, ContactColumnsAreFoundByTheirHeadersInAnyOrder)
+{
+    const std::wstring nbsp = L"\u00A0";
+    std::vector<std::wstring> problems;
+    const std::vector<Data::CardInfo> cards = Read(kContactColumns,
+                                                   {{L"号码", L"备注", nbsp + L"姓名", L"群组", L"简称"},
+                                                    {L"10086", L"x", L"张三", L"2", L"zs"},
+                                                    {L"10010", L"y", L"", L"1", L"skipped"},
+                                                    {nbsp + L" 138 " + nbsp, L"", L"李四", L"abc", L""}},
+                                                   problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_EQ(cards[0].name, L"张三");
+    EXPECT_EQ(cards[0].pyt, L"zs");
+    EXPECT_EQ(cards[0].tel, L"10086");
+    EXPECT_EQ(cards[0].type, L"2");
+    // No-break spaces go, ordinary blanks stay; no cell is checked.
+    EXPECT_EQ(cards[1].tel, L" 138 ");
+    EXPECT_EQ(cards[1].type, L"abc");
+}
+
+TEST(SheetRowsTest, WithoutANameColumnCardsHaveEmptyNamesAndALaterDuplicateWins)
+{
+    std::vector<std::wstring> problems;
+    const std::vector<Data::CardInfo> cards =
+        Read(kContactColumns, {{L"号码", L"号码", L""}, {L"1", L"2", L"3"}}, problems);
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].name, L"");
+    EXPECT_EQ(cards[0].tel, L"2");
+}
+
+TEST(SheetRowsTest, GroupNumbersAreCheckedAndKept)
+{
+    std::vector<std::wstring> problems;
+    const std::vector<Data::InnerContactInfo> entries = Read(
+        kGroupColumns,
+        {{L"姓名", L"手机1", L"手机2", L"直线", L"内线", L"一级部门", L"二级部门", L"三级部门", L"职务"},
+         {L"张三", L"13800138000", L"13900139000", L"01066668888", L"8-01", L"销售部", L"华北区", L"北京组", L"经理"},
+         {L"李四", L"138 0000", L"", L"０１０", L"", L"", L"", L"", L""},
+         // Empty number cells fail their check too.
+         {L"x1", L"", L"", L"", L"", L"", L"", L"", L""}},
+        problems);
+    EXPECT_EQ(
+        problems,
+        (std::vector<std::wstring>{L"第 3行2列，字段[手机1]的值 138 0000 无效。", L"第 3行3列，字段[手机2]的值  无效。",
+                                   L"第 3行4列，字段[直线]的值 ０１０ 无效。", L"第 4行2列，字段[手机1]的值  无效。",
+                                   L"第 4行3列，字段[手机2]的值  无效。", L"第 4行4列，字段[直线]的值  无效。"}));
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].mobilestelephone, L"138 0000");
+    EXPECT_EQ(entries[0].department3, L"北京组");
+    EXPECT_EQ(entries[0].duty, L"经理");
+    EXPECT_EQ(SheetColumns::RowOf<Data::InnerContactInfo>(entries[0], kGroupColumns),
+              (std::vector<std::wstring>{L"张三", L"13800138000", L"13900139000", L"01066668888", L"8-01", L"销售部",
+                                         L"华北区", L"北京组", L"经理"}));
+}
+
+TEST(SheetRowsTest, AnEmptyNameDropsTheRowBeforeLaterCells)
+{
+    std::vector<std::wstring> problems;
+    const std::vector<Data::InnerContactInfo> entries =
+        Read(kGroupColumns, {{L"手机1", L"姓名", L"直线"}, {L"bad", L"", L"bad"}}, problems);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(problems, std::vector<std::wstring>{L"第 2行1列，字段[手机1]的值 bad 无效。"});
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// What the .xlsx reader takes from a package: string forms, value types, number formats,
+// sparse rows, the first worksheet in workbook order.
+#include <gtest/gtest.h>
+
+#include "app/phonebook/spreadsheet/Workbook.h"
+#include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "tests/util/TempFolder.h"
+
+namespace {
+
+using Rows = std::vector<std::vector<std::wstring>>;
+
+template <typename Holder>
+Rows ReadAll(const TempFolder& folder, const std::string& name)
+{
+    Holder holder;
+    const auto worksheet = holder.Open(holder.CreateApplication(), folder.wide(name));
+    const auto size = holder.GetUsedSize(worksheet);
+    const auto cells = holder.GetCells(worksheet);
+    Rows rows;
+    for (int row = 1; row <= size.rows; ++row)
+        rows.push_back(holder.ReadRow(cells, row, size.columns));
+    return rows;
+}
+
+TEST(XlsxRead, StringFormsValueTypesAndFormats)
+{
+    const std::string shared = R"(<si><t>plain</t></si>)"
+                               R"(<si><r><rPr><b/></rPr><t>富</t></r><r><t xml:space="preserve"> 文本</t></r>)"
+                               R"(<rPh sb="0" eb="1"><t>fu</t></rPh></si>)"
+                               R"(<si/>)";
+    const std::string styles =
+        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy\-mm\-dd"/></numFmts>)"
+        R"(<cellStyleXfs count="1"><xf numFmtId="2"/></cellStyleXfs>)"
+        R"(<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/><xf numFmtId="22"/><xf numFmtId="49"/></cellXfs>)";
+    const std::string sheet =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><r><t>内</t></r><r><t>联</t></r></is></c></row>)"
+        R"(<row r="2"><c r="A2" t="b"><v>0</v></c><c r="B2" t="e"><v>#N/A</v></c><c r="C2" t="str"><f>A1</f><v>公式</v></c></row>)"
+        R"(<row r="3"><c r="A3" s="1"><v>42068</v></c><c r="B3" s="2"><v>42068</v></c><c r="C3" s="3"><v>42068.5</v></c></row>)"
+        R"(<row r="4"><c r="A4" t="d"><v>2015-03-05</v></c><c r="B4" s="4"><v>13800138000</v></c><c r="C4" t="s"><v>2</v></c></row>)"
+        R"(<row r="6"><c r="B6"><v>1.5</v></c><c><v>2.5</v></c></row>)"
+        R"(<row><c r="A7"><v>7</v></c></row>)";
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "book.xlsx", SheetTest::SimpleXlsx(sheet, shared, styles));
+
+    const Rows byValue = ReadAll<ExcelWorkbook>(folder, "book.xlsx");
+    const Rows expectedValues = {
+        {L"plain", L"富 文本", L"内联"},
+        {L"FALSE", L"#N/A", L"公式"},
+        {L"2015/3/5", L"2015/3/5", L"2015/3/5 12:00:00"},
+        {L"2015/3/5", L"13800138000", L""},
+        {L"", L"", L""},
+        {L"", L"1.5", L"2.5"},
+        {L"7", L"", L""},
+    };
+    EXPECT_EQ(byValue, expectedValues);
+
+    const Rows displayed = ReadAll<WpsWorkbook>(folder, "book.xlsx");
+    EXPECT_EQ(displayed[2], (std::vector<std::wstring>{L"2015/3/5", L"2015-03-05", L"2015/3/5 12:00"}));
+    EXPECT_EQ(displayed[3], (std::vector<std::wstring>{L"2015/3/5", L"13800138000", L""}));
+}
+
+TEST(XlsxRead, TheFirstWorksheetInWorkbookOrder)
+{
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>file one</t></is></c></row>)");
+    // A chart sheet comes first, then the worksheet stored as sheet2.xml, then sheet1.xml.
+    parts.workbook = R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" + rel +
+        R"("><sheets><sheet name="Chart" sheetId="3" r:id="rId3"/><sheet name="B" sheetId="2" r:id="rId2"/>)"
+        R"(<sheet name="A" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+    parts.workbookRels = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+                         R"(<Relationship Id="rId1" Type=")" +
+        rel + R"(/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type=")" + rel +
+        R"(/worksheet" Target="/xl/worksheets/sheet2.xml"/><Relationship Id="rId3" Type=")" + rel +
+        R"(/chartsheet" Target="chartsheets/sheet1.xml"/></Relationships>)";
+    parts.others["xl/worksheets/sheet2.xml"] =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="2"><c r="B2" t="inlineStr"><is><t>file two</t></is></c></row></sheetData></worksheet>)";
+    parts.others["xl/chartsheets/sheet1.xml"] = R"(<chartsheet/>)";
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "order.xlsx", parts);
+    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "order.xlsx"), (Rows{{L"", L""}, {L"", L"file two"}}));
+}
+
+TEST(XlsxRead, MacroWorkbooksAreReadButNeverWritten)
+{
+    auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>宏</t></is></c></row>)");
+    const std::string main = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    parts.contentTypes.replace(parts.contentTypes.find(main), main.size(),
+                               "application/vnd.ms-excel.sheet.macroEnabled.main+xml");
+    parts.others["xl/vbaProject.bin"] = std::string(64, '\x01');
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "macro.xlsm", parts);
+    const std::string before = SheetTest::ReadBytes(folder.path() / "macro.xlsm");
+    {
+        ExcelWorkbook excel;
+        const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.wide("macro.xlsm")));
+        EXPECT_EQ(excel.ReadRow(cells, 1, 1), std::vector<std::wstring>{L"宏"});
+        EXPECT_THROW(excel.WriteRow(cells, 2, {L"x"}), Spreadsheet::Error);
+    }
+    EXPECT_EQ(SheetTest::ReadBytes(folder.path() / "macro.xlsm"), before);
+}
+
+TEST(XlsxRead, AWorkbookWithoutWorksheetsGivesAnEmptyWorksheet)
+{
+    auto parts = SheetTest::SimpleXlsx("");
+    parts.workbook =
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)";
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "none.xlsx", parts);
+    WpsWorkbook wps;
+    const auto worksheet = wps.Open(wps.CreateApplication(), folder.wide("none.xlsx"));
+    EXPECT_FALSE(worksheet);
+    EXPECT_FALSE(wps.GetCells(worksheet));
+    EXPECT_FALSE(wps.WriteRow(wps.GetCells(worksheet), 1, {L"x"}));
+}
+
+} // namespace
