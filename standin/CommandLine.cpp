@@ -131,6 +131,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     CommandLine line;
     line.phone.dataFolder = DefaultDataFolder();
     std::optional<std::uint32_t> seed;
+    std::optional<int> calls;
     bool sample = false;
     Arguments args(arguments);
     while (args.Next()) {
@@ -145,6 +146,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             sample = true;
         } else if (option == "--seed") {
             seed = static_cast<std::uint32_t>(args.Number());
+        } else if (option == "--calls") {
+            calls = args.Number();
+            if (*calls < 0)
+                throw std::invalid_argument("--calls needs a count of 0 or more");
         } else if (option == "--silent") {
             Fault fault(FaultKind::Silence);
             fault.times = args.HasInlineValue() ? args.Number() : 0;
@@ -177,12 +182,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             throw std::invalid_argument("unknown option \"" + option + "\" (see --help)");
         }
     }
-    if (seed && !sample)
-        throw std::invalid_argument("--seed needs --sample");
+    if ((seed || calls) && !sample)
+        throw std::invalid_argument(std::string(seed ? "--seed" : "--calls") + " needs --sample");
     if (sample) {
         line.sample = SampleOptions{};
         if (seed)
             line.sample->seed = *seed;
+        if (calls)
+            line.sample->calls = *calls;
     }
     return line;
 }
@@ -201,6 +208,7 @@ Data:
                         300 cards, a group directory of 180, 60 calls and 4 local recordings
                         with Ogg Speex recordings, 4 ringtones, 4 JPEG pictures
       --seed N          seed of the sample (default 1); the same seed gives the same telephone
+      --calls N         the sample's number of calls (default 60), e.g. 10000 for a long list
   -n, --name NAME       name of the device folder (default kestrine-phone)
 
 Faults (each may be given several times; they apply in the order given):

@@ -15,7 +15,9 @@ TEST(CommandLineTest, DataNameAndSample)
     EXPECT_EQ(line.phone.deviceName, "desk");
     ASSERT_TRUE(line.sample.has_value());
     EXPECT_EQ(line.sample->seed, 9u);
+    EXPECT_EQ(line.sample->calls, Standin::SampleOptions{}.calls);
     EXPECT_FALSE(ParseCommandLine({}).sample.has_value());
+    EXPECT_EQ(ParseCommandLine({"--sample", "--calls=10000"}).sample->calls, 10000);
 }
 
 TEST(CommandLineTest, ShortcutsHitEveryRequestUnlessCounted)
@@ -54,6 +56,8 @@ TEST(CommandLineTest, MistakesAreRefusedWithAMessage)
                                                {"--data"},
                                                {"--slow", "soon"},
                                                {"--seed", "3"},
+                                               {"--calls", "10"},
+                                               {"--sample", "--calls", "-1"},
                                                {"--fault", "explode"},
                                                {"--fault", "silence,when=now"},
                                                {"--refuse", "x"}})
