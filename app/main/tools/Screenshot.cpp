@@ -3,13 +3,18 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QThread>
 
 #include <cstdio>
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
+#include "app/shell/BasePage.h"
+#include "app/shell/ControlIds.h"
 #include "app/shell/HomePage.h"
+#include "app/shell/Modal.h"
+#include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
 
 namespace {
@@ -22,6 +27,25 @@ void settle(int milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(20);
     }
+}
+
+// Lets the window work until `done` holds or `milliseconds` have passed.
+template <class Condition>
+void settleUntil(Condition done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired() && !done())
+        settle(100);
+}
+
+// The call-record page filled on both sides: the telephone's list loaded, then every recording
+// copied into the working folder, which lists them on the PC side.
+void fillCallRecords(CKestrineDlg& dialog)
+{
+    const auto message = [] { return ProgressBar::GetInstance()->messageLabel->text(); };
+    settleUntil([&] { return message().startsWith(QStringLiteral("通话记录加载完成")); }, 30000);
+    dialog.DataPage(ControlId::NavCallRecord)->OnCommand(ControlId::ExtraButton);
+    settleUntil([&] { return message().startsWith(QStringLiteral("同步完成")); }, 120000);
 }
 
 bool save(QWidget& window, const QDir& folder, const QString& name)
@@ -47,6 +71,8 @@ int main(int argc, char* argv[])
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(folder.absolutePath());
 
+    // A problem list at the end of a copy must not wait for a person.
+    Modal::Hook::Enable(true);
     CKestrineDlg dialog;
     dialog.OnInitDialog();
     dialog.show();
@@ -71,6 +97,8 @@ int main(int argc, char* argv[])
     for (const auto& page : pages) {
         dialog.OnCommand(page.command);
         settle(1500);
+        if (page.command == ControlId::NavCallRecord)
+            fillCallRecords(dialog);
         ok = save(dialog, folder, QString::fromLatin1(page.name)) && ok;
     }
     return ok ? 0 : 1;
