@@ -12,12 +12,15 @@
 
 #include "app/records/CallRecordIds.h"
 #include "app/records/CallRecordTexts.h"
+#include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"
+#include "app/shell/ErrorBox.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
+#include "app/shell/ProgressBar.h"
 #include "app/shell/SearchTextBox.h"
 #include "app/shell/StaticX.h"
 #include "app/shell/TaskThread.h"
@@ -198,7 +201,8 @@ bool CallRecord::OnCommand(int command)
                 SelectAll(pcSelectAll, currentList);
             break;
         // Play (PlayButton), convert (ConvertButton) and export (ExportButton) come with the
-        // player and the recording decoder.
+        // player and the recording decoder; a row of the local list finds its file with
+        // CallRecords::LocalRowRecording, and the export writes rows with CallRecords::CsvRow.
         default: handled = false;
         }
     });
@@ -210,9 +214,18 @@ void CallRecord::Guarded(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& failure) {
-        Modal::MessageBox(this, kFailed + Util::Text::StringOp::FromUTF8(failure.what()), AppInfo::kApplicationTitle,
-                          Modal::Buttons::Ok, Modal::Icon::Warning);
+        Warn(kFailed + Util::Text::StringOp::FromUTF8(failure.what()));
     }
+}
+
+std::wstring CallRecord::WorkingFolder()
+{
+    return PageTask::OnUi([] { return HomePage::GetInstance()->GetPath(HomePage::CallRecordFolder); });
+}
+
+void CallRecord::Warn(const std::wstring& text)
+{
+    Modal::MessageBox(this, text, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
 }
 
 void CallRecord::showEvent(QShowEvent* event)
@@ -226,7 +239,7 @@ void CallRecord::showEvent(QShowEvent* event)
 void CallRecord::OnShowWindow()
 {
     // The working folder was changed on the home page: the PC side follows it.
-    if (indexFolder && *indexFolder != HomePage::GetInstance()->GetPath(HomePage::CallRecordFolder)) {
+    if (indexFolder && *indexFolder != WorkingFolder()) {
         ClearPcSide();
         indexRequested = false;
     }
@@ -396,4 +409,23 @@ std::vector<std::wstring> CallRecord::SaveIndex(const std::wstring& folder)
     if (report.skippedElements > 0)
         problems.push_back(kSkippedElements + Util::Text::StringOp::FromInt(report.skippedElements, 0, 0));
     return problems;
+}
+
+void CallRecord::EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems)
+{
+    ProgressBar* progress = ProgressBar::GetInstance();
+    progress->SetPosition(0);
+    progress->SetMessage(summary);
+    const std::vector<std::wstring> saveProblems = PageTask::OnUi([&] { return SaveIndex(folder); });
+    problems.insert(problems.end(), saveProblems.begin(), saveProblems.end());
+}
+
+void CallRecord::ShowProblems(const std::vector<std::wstring>& problems)
+{
+    if (problems.empty())
+        return;
+    PageTask::OnUi([&] {
+        ErrorBox box(problems, this);
+        box.DoModal();
+    });
 }

@@ -116,6 +116,10 @@ private:
     // Runs a UI-thread handler; a failure is reported in a message box instead of ending the
     // program.
     void Guarded(const std::function<void()>& handler);
+    // The call-record working folder, as the home page keeps it; any thread.
+    static std::wstring WorkingFolder();
+    // A message box with the program's title and the exclamation icon; UI thread.
+    void Warn(const std::wstring& text);
     DataList* MakeList(int id, const QRect& rect);
     void RebuildAllRecordsList(const std::vector<CallRecordInfo*>& shown);
     // Empties the PC side: index, records and the six lists.
@@ -123,7 +127,8 @@ private:
 
     // Reads the folder's index file and installs it (worker thread); how the file was.
     CallRecords::IndexFile::State ReadIndex(const std::wstring& folder);
-    // Makes `index` the folder's before a copy; false when that file cannot be read.
+    // Makes `index` the folder's before a copy; false, after saying so, when that file cannot be
+    // read.
     bool EnsureIndex(const std::wstring& folder);
     // Lists a record that a copy stored and adds its index entry (UI thread); false when the
     // working folder changed since the copy began.
@@ -132,4 +137,9 @@ private:
     std::vector<std::wstring> SaveIndex(const std::wstring& folder);
     // The common start of both copies: the working folder, or nothing when the copy cannot go on.
     std::optional<std::wstring> StartCopy();
+    // The end of a copy or a deletion: the bar back at 0, the summary, the files saved; what the
+    // save could not do joins `problems`. Any thread.
+    void EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems);
+    // The problem list of a long operation, when there is one. Any thread.
+    void ShowProblems(const std::vector<std::wstring>& problems);
 };

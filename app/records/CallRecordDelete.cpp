@@ -10,8 +10,6 @@
 #include "app/shell/AppInfo.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
-#include "app/shell/ErrorBox.h"
-#include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "protocol/ProtocolConstants.h"
@@ -31,7 +29,7 @@ std::wstring RecordingPathsOf(const json::UnknownElement& element)
     const auto paths = object.Find(Data::CallKey::RcPath);
     if (paths == object.End() || !paths->element.Is<json::String>())
         return {};
-    return Util::Text::StringOp::ToUnicode(paths->element.As<json::String>().Value());
+    return Util::Text::StringOp::FromUTF8(paths->element.As<json::String>().Value());
 }
 
 // Deletes the recording files of an index entry that lie in the working folder.
@@ -63,9 +61,9 @@ void CallRecord::DeleteChecked()
     const int checked = GetCheckedCount(list);
     if (checked == 0)
         return;
-    const std::wstring folder = HomePage::GetInstance()->GetPath(HomePage::CallRecordFolder);
+    const std::wstring folder = WorkingFolder();
     if (folder.empty()) {
-        Modal::MessageBox(this, kNoFolder, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
+        Warn(kNoFolder);
         return;
     }
     if (Modal::MessageBox(this, kDeleteQuestion, AppInfo::kApplicationTitle, Modal::Buttons::OkCancel,
@@ -96,12 +94,6 @@ void CallRecord::DeleteChecked()
         list->RemoveItem(row);
         progress->Update(++done, kDeleteVerb, checked, L"", kUnit);
     }
-    progress->SetPosition(0);
-    progress->SetMessage(kDeleted + Util::Text::StringOp::FromInt(done, 0, 0) + kDeletedEnd);
-    const std::vector<std::wstring> saveProblems = SaveIndex(folder);
-    problems.insert(problems.end(), saveProblems.begin(), saveProblems.end());
-    if (!problems.empty()) {
-        ErrorBox box(problems, this);
-        box.DoModal();
-    }
+    EndWork(folder, kDeleted + Util::Text::StringOp::FromInt(done, 0, 0) + kDeletedEnd, problems);
+    ShowProblems(problems);
 }

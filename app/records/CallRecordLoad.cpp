@@ -7,12 +7,9 @@
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
-#include "app/shell/AppInfo.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/ErrorBox.h"
-#include "app/shell/HomePage.h"
-#include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
 #include "protocol/Envelope.h"
@@ -59,11 +56,6 @@ const wchar_t* TagOf(int calltype)
     }
 }
 
-std::wstring WorkingFolder()
-{
-    return OnUi([] { return HomePage::GetInstance()->GetPath(HomePage::CallRecordFolder); });
-}
-
 } // namespace
 
 void CallRecord::LoadIndexTask(void* page)
@@ -82,7 +74,7 @@ void CallRecord::LoadIndex()
     const std::wstring folder = WorkingFolder();
     if (folder.empty()) {
         OnUi([this] {
-            Modal::MessageBox(this, kNoFolder, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
+            Warn(kNoFolder);
             indexRequested = false;
         });
         return;
@@ -113,7 +105,7 @@ CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
     const bool installed = OnUi([&] {
         // A load for a folder that is no longer the working folder, or for one whose records the
         // page already holds (and may have added to), changes nothing.
-        if (HomePage::GetInstance()->GetPath(HomePage::CallRecordFolder) != folder)
+        if (WorkingFolder() != folder)
             return false;
         if (indexFolder == folder && (indexUnreadable || !index.Empty()))
             return false;
@@ -151,16 +143,10 @@ CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
     });
     if (installed && file.state == IndexFile::State::Unreadable) {
         const std::wstring text = kIndexUnreadable + Util::Text::StringOp::FromUTF8(file.error) + kIndexUnreadableEnd;
-        OnUi([&] {
-            Modal::MessageBox(this, text, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
-        });
+        OnUi([&] { Warn(text); });
     }
-    if (installed && !problems.empty()) {
-        OnUi([&] {
-            ErrorBox box(problems, this);
-            box.DoModal();
-        });
-    }
+    if (installed)
+        ShowProblems(problems);
     return file.state;
 }
 
@@ -168,7 +154,12 @@ bool CallRecord::EnsureIndex(const std::wstring& folder)
 {
     if (!OnUi([&] { return indexFolder == folder; }))
         ReadIndex(folder);
-    return OnUi([&] { return indexFolder == folder && !indexUnreadable; });
+    return OnUi([&] {
+        if (indexFolder == folder && !indexUnreadable)
+            return true;
+        Warn(kCopyRefused);
+        return false;
+    });
 }
 
 void CallRecord::LoadFromDevice()

@@ -7,11 +7,7 @@
 #include "app/records/PageTask.h"
 #include "app/records/calls/LocalPaths.h"
 #include "app/records/calls/RecordingName.h"
-#include "app/shell/AppInfo.h"
 #include "app/shell/DataList.h"
-#include "app/shell/ErrorBox.h"
-#include "app/shell/HomePage.h"
-#include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/UiThread.h"
 #include "protocol/Envelope.h"
@@ -53,16 +49,6 @@ bool ChildrenOf(const json::Object& reply, json::Array& recordings)
         return false;
     recordings = reply[Key::Data][Key::Children].As<json::Array>();
     return true;
-}
-
-void ShowProblems(CallRecord* page, const std::vector<std::wstring>& problems)
-{
-    if (problems.empty())
-        return;
-    OnUi([&] {
-        ErrorBox box(problems, page);
-        box.DoModal();
-    });
 }
 
 // Keeps the telephone-side list disabled while a copy of checked records runs, however it ends.
@@ -107,11 +93,9 @@ std::optional<std::wstring> CallRecord::StartCopy()
         ProgressBar::GetInstance()->SetMessage(kCheckUsb);
         return std::nullopt;
     }
-    const std::wstring folder = OnUi([] { return HomePage::GetInstance()->GetPath(HomePage::CallRecordFolder); });
+    const std::wstring folder = WorkingFolder();
     if (folder.empty()) {
-        OnUi([this] {
-            Modal::MessageBox(this, kNoFolder, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
-        });
+        OnUi([this] { Warn(kNoFolder); });
         return std::nullopt;
     }
     return folder;
@@ -142,12 +126,8 @@ void CallRecord::SyncChecked()
     const int n = static_cast<int>(checked.size());
     if (n == 0)
         return;
-    if (!EnsureIndex(folder)) {
-        OnUi([this] {
-            Modal::MessageBox(this, kCopyRefused, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
-        });
+    if (!EnsureIndex(folder))
         return;
-    }
     progress->SetMessage(kSyncingChecked);
     DeviceListLock lock(*this);
 
@@ -227,12 +207,9 @@ void CallRecord::SyncChecked()
     summary += kWithRecordings + Decimal(n - withoutRecordings) + kTotalFrom + Decimal(recordingTotal) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    progress->SetPosition(0);
-    progress->SetMessage(summary);
-    const std::vector<std::wstring> saveProblems = OnUi([&] { return SaveIndex(folder); });
-    problems.insert(problems.end(), saveProblems.begin(), saveProblems.end());
+    EndWork(folder, summary, problems);
     lock.Release();
-    ShowProblems(this, problems);
+    ShowProblems(problems);
 }
 
 void CallRecord::SyncAllRecordings()
@@ -242,12 +219,8 @@ void CallRecord::SyncAllRecordings()
         return;
     const std::wstring& folder = *start;
     ProgressBar* progress = ProgressBar::GetInstance();
-    if (!EnsureIndex(folder)) {
-        OnUi([this] {
-            Modal::MessageBox(this, kCopyRefused, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
-        });
+    if (!EnsureIndex(folder))
         return;
-    }
     progress->SetMessage(kSyncingAll);
     const int count = QueryTypeCount(Data::ResourceType::RecordingCount);
     const int first = OnUi([this] { return std::exchange(recordingResume, std::nullopt).value_or(0); });
@@ -309,11 +282,8 @@ void CallRecord::SyncAllRecordings()
     summary += kWithRecordings + Decimal(done) + kTotalFrom + Decimal(count) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    progress->SetPosition(0);
-    progress->SetMessage(summary);
-    const std::vector<std::wstring> saveProblems = OnUi([&] { return SaveIndex(folder); });
-    problems.insert(problems.end(), saveProblems.begin(), saveProblems.end());
-    ShowProblems(this, problems);
+    EndWork(folder, summary, problems);
+    ShowProblems(problems);
 }
 
 bool CallRecord::QueryRecordSounds(int indexRecord, int rcCount, json::Array& recordings)

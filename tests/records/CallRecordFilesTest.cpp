@@ -64,6 +64,7 @@ TEST(CallRecordJson, WritesTheTenKeysInOrderAndReadsThemBack)
     CallRecordInfo record = Dialled();
     record.name = L"赵昞";
     record.chanel = 3;
+    record.rcPath = L"/w/录音 ☃/a.mp3";
     json::Array index;
     index.push_back(CallRecordToJson(record));
     // The writer works on bytes: the trail byte 0x5C of 昞 is escaped like a backslash.
@@ -80,7 +81,8 @@ TEST(CallRecordJson, WritesTheTenKeysInOrderAndReadsThemBack)
               "\t\t\"IsRc\" : true,\n"
               "\t\t\"rcCount\" : 1,\n"
               "\t\t\"indexRecord\" : 7,\n"
-              "\t\t\"rcPath\" : \"/w/calls01/2015-03-01_12-30-45_555-out.mp3\"\n"
+              // A path stays UTF-8: GBK has no snowman.
+              "\t\t\"rcPath\" : \"/w/录音 ☃/a.mp3\"\n"
               "\t}\n"
               "]");
 
@@ -153,12 +155,13 @@ TEST_F(CallRecordFilesTest, EachTypeGoesToItsFileAndEveryRecordToTheWholeList)
         CallRecordInfo record = Dialled();
         record.type = item.type;
         record.name = L"王, 五";
+        record.rcPath = L"/w/通话记录/2015-03-01_12-30-45_555-out.mp3";
         json::Array index;
         index.push_back(CallRecordToJson(record));
         SaveCallRecordFiles(folder.wide(), index);
         // Unquoted: the comma in the name stays as it is.
-        const std::string row = Gbk(item.typeName) + ", " + Gbk(L"王, 五") +
-            ", 555\t, 2015-03-01 12:30:45\t, 35, /w/calls01/2015-03-01_12-30-45_555-out.mp3\r\n";
+        const std::string row = Gbk(item.typeName) + ", " + Gbk(L"王, 五") + ", 555\t, 2015-03-01 12:30:45\t, 35, " +
+            Gbk(L"/w/通话记录/2015-03-01_12-30-45_555-out.mp3") + "\r\n";
         EXPECT_EQ(File("thjl.csv"), kSixNames + row);
         for (const char* name :
              {"callInThjl.csv", "callOutThjl.csv", "leaveWordThjl.csv", "missingThjl.csv", "localRecord.csv"}) {

@@ -88,7 +88,9 @@ std::string CsvRow(const json::Object& record)
     row += kSeparator + Piece(record, Key::Tel, "\t", " ");
     row += kSeparator + Piece(record, Key::DateTime, "\t", " ");
     row += kSeparator + std::to_string(IntegerOf(record, Key::Duration).value_or(0));
-    row += kSeparator + Piece(record, Key::RcPath, "", " ");
+    // The index keeps paths in UTF-8; the spreadsheet reads GBK like the rest of the row.
+    const std::string paths = Piece(record, Key::RcPath, "", " ");
+    row += kSeparator + FromUnicode(Util::Text::StringOp::FromUTF8(paths));
     return row + kLineEnd;
 }
 

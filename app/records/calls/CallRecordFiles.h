@@ -6,7 +6,8 @@
 #include "json/Elements.h"
 
 // The files of the call-record working folder: the index "thjl.dat" (a JSON array of call
-// records, GBK strings) and six CSV exports of it (GBK, CR LF, values unquoted).
+// records, GBK strings but for the UTF-8 paths) and six CSV exports of it (GBK, CR LF, values
+// unquoted).
 namespace CallRecords {
 
 extern const std::wstring kIndexFile; // "/thjl.dat"
@@ -25,8 +26,9 @@ struct SaveReport {
 std::string IndexText(const json::Array& index);
 
 // One CSV row of a call-record object with its CR LF: the type name, ", ", name, ", ", number
-// and TAB, ", ", start time and TAB, ", ", duration, ", ", recording paths; a missing number,
-// start time or path is one blank. Throws json::Exception when a member has another type.
+// and TAB, ", ", start time and TAB, ", ", duration, ", ", recording paths (as GBK text, like the
+// rest of the row); a missing number, start time or path is one blank. Throws json::Exception
+// when a member has another type.
 std::string CsvRow(const json::Object& record);
 
 // The index file of a folder as read from disk.

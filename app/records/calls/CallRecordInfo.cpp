@@ -10,7 +10,9 @@ namespace Key = Data::CallKey;
 using Data::Envelope::IntegerMember;
 using Data::Envelope::StringMember;
 using Util::Text::StringOp::FromUnicode;
+using Util::Text::StringOp::FromUTF8;
 using Util::Text::StringOp::ToUnicode;
+using Util::Text::StringOp::ToUTF8;
 
 std::wstring Text(const json::Object& object, const char* key)
 {
@@ -36,7 +38,8 @@ std::unique_ptr<CallRecordInfo> CallRecordFromJson(const json::Object& object)
     item->rcCount = IntegerMember(object, Key::RcCount);
     item->indexRecord = IntegerMember(object, Key::IndexRecord);
     item->IsRc = object[Key::IsRc].As<json::Boolean>().Value() ? 1 : 0;
-    item->rcPath = Text(object, Key::RcPath);
+    // A local path: UTF-8, which loses nothing, unlike GBK.
+    item->rcPath = FromUTF8(StringMember(object, Key::RcPath));
     return item;
 }
 
@@ -52,6 +55,6 @@ json::Object CallRecordToJson(const CallRecordInfo& item)
         {Key::IsRc, json::Boolean(item.IsRc != 0)},
         {Key::RcCount, Number(item.rcCount)},
         {Key::IndexRecord, Number(item.indexRecord)},
-        {Key::RcPath, json::String(FromUnicode(item.rcPath))},
+        {Key::RcPath, json::String(ToUTF8(item.rcPath))},
     };
 }

@@ -6,7 +6,8 @@
 #include "json/Elements.h"
 
 // One call record: the telephone's form of a call, and an element of the call-record index
-// "thjl.dat". Strings are GBK in JSON and wide here.
+// "thjl.dat". Strings are GBK in JSON, but for "rcPath", a local path, which is UTF-8 as every
+// path of the program; wide here.
 struct CallRecordInfo {
     std::wstring name;
     std::wstring tel;
