@@ -133,6 +133,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
     std::optional<std::uint32_t> seed;
     std::optional<int> cards;
     std::optional<int> entries;
+    std::optional<int> calls;
     bool sample = false;
     Arguments args(arguments);
     while (args.Next()) {
@@ -147,11 +148,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             sample = true;
         } else if (option == "--seed") {
             seed = static_cast<std::uint32_t>(args.Number());
-        } else if (option == "--cards" || option == "--entries") {
+        } else if (option == "--cards" || option == "--entries" || option == "--calls") {
             const int count = args.Number();
             if (count < 0)
                 throw std::invalid_argument(option + " needs a count of 0 or more");
-            (option == "--cards" ? cards : entries) = count;
+            (option == "--cards" ? cards : option == "--entries" ? entries : calls) = count;
         } else if (option == "--silent") {
             Fault fault(FaultKind::Silence);
             fault.times = args.HasInlineValue() ? args.Number() : 0;
@@ -184,13 +185,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments)
             throw std::invalid_argument("unknown option \"" + option + "\" (see --help)");
         }
     }
-    if ((seed || cards || entries) && !sample)
-        throw std::invalid_argument("--seed, --cards and --entries need --sample");
+    if ((seed || cards || entries || calls) && !sample)
+        throw std::invalid_argument("--seed, --cards, --entries and --calls need --sample");
     if (sample) {
         line.sample = SampleOptions{};
         line.sample->seed = seed.value_or(line.sample->seed);
         line.sample->cards = cards.value_or(line.sample->cards);
         line.sample->directoryEntries = entries.value_or(line.sample->directoryEntries);
+        line.sample->calls = calls.value_or(line.sample->calls);
     }
     return line;
 }
@@ -211,6 +213,7 @@ Data:
       --seed N          seed of the sample (default 1); the same seed gives the same telephone
       --cards N         cards of the sample's phone book (default 300)
       --entries N       entries of the sample's group directory (default 180)
+      --calls N         the sample's number of calls (default 60), e.g. 10000 for a long list
   -n, --name NAME       name of the device folder (default kestrine-phone)
 
 Faults (each may be given several times; they apply in the order given):

@@ -3,6 +3,7 @@
 #include "app/main/MainDialogIds.h"
 #include "app/phonebook/Contact.h"
 #include "app/phonebook/InnerContact.h"
+#include "app/records/CallRecord.h"
 #include "app/records/MediaPage.h"
 #include "app/shell/BasePage.h"
 #include "app/shell/UiSupport.h"
@@ -25,7 +26,7 @@ const std::vector<PageRow>& PageTable()
         {ControlId::NavContact, L"通讯录", L"/contact.bmp", L"/contact2.bmp", Ui::Rect(125, 22, 250, 110),
          &make<Contact>},
         {ControlId::NavCallRecord, L"通话记录", L"/callRecord.bmp", L"/callRecord2.bmp", Ui::Rect(250, 22, 375, 110),
-         &make<BasePage>},
+         &make<CallRecord>},
         {ControlId::NavMusic, L"特色铃声", L"/music.bmp", L"/music2.bmp", Ui::Rect(375, 22, 500, 110), &make<Music>},
         {ControlId::NavPicture, L"背景图片", nullptr, nullptr, {}, &make<PicturePage>},
     };

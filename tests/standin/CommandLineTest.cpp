@@ -15,12 +15,14 @@ TEST(CommandLineTest, DataNameAndSample)
     EXPECT_EQ(line.phone.deviceName, "desk");
     ASSERT_TRUE(line.sample.has_value());
     EXPECT_EQ(line.sample->seed, 9u);
+    EXPECT_EQ(line.sample->calls, Standin::SampleOptions{}.calls);
     EXPECT_FALSE(ParseCommandLine({}).sample.has_value());
 
     const Standin::CommandLine large = ParseCommandLine({"--sample", "--cards", "10000", "--entries=5000"});
     EXPECT_EQ(large.sample->cards, 10000);
     EXPECT_EQ(large.sample->directoryEntries, 5000);
     EXPECT_EQ(large.sample->calls, Standin::SampleOptions{}.calls);
+    EXPECT_EQ(ParseCommandLine({"--sample", "--calls=10000"}).sample->calls, 10000);
 }
 
 TEST(CommandLineTest, ShortcutsHitEveryRequestUnlessCounted)
@@ -61,6 +63,8 @@ TEST(CommandLineTest, MistakesAreRefusedWithAMessage)
                                                {"--seed", "3"},
                                                {"--cards", "10"},
                                                {"--sample", "--entries", "-1"},
+                                               {"--calls", "10"},
+                                               {"--sample", "--calls", "-1"},
                                                {"--fault", "explode"},
                                                {"--fault", "silence,when=now"},
                                                {"--refuse", "x"}})

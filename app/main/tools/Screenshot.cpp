@@ -3,16 +3,19 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
 #include <QThread>
 
 #include <cstdio>
-#include <functional>
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
 #include "app/shell/BasePage.h"
+#include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
+#include "app/shell/Modal.h"
+#include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
 
 namespace {
@@ -27,8 +30,9 @@ void settle(int milliseconds)
     }
 }
 
-// Waits until `done` holds, at most `milliseconds`.
-void settleUntil(const std::function<bool()>& done, int milliseconds)
+// Lets the window work until `done` holds or `milliseconds` have passed.
+template <class Condition>
+void settleUntil(Condition done, int milliseconds)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired() && !done())
@@ -41,6 +45,16 @@ void fillSheetList(BasePage& page)
     settleUntil([&page] { return page.statusLabel->labelText != L"正在获取"; }, 10000);
     page.OnCommand(ControlId::ToPcButton);
     settleUntil([&page] { return page.pcList->GetItemCount() > 1; }, 30000);
+}
+
+// The call-record page filled on both sides: the telephone's list loaded, then every recording
+// copied into the working folder, which lists them on the PC side.
+void fillCallRecords(BasePage& page)
+{
+    const auto message = [] { return ProgressBar::GetInstance()->messageLabel->text(); };
+    settleUntil([&] { return message().startsWith(QStringLiteral("通话记录加载完成")); }, 30000);
+    page.OnCommand(ControlId::ExtraButton);
+    settleUntil([&] { return message().startsWith(QStringLiteral("同步完成")); }, 120000);
 }
 
 bool save(QWidget& window, const QDir& folder, const QString& name)
@@ -66,6 +80,8 @@ int main(int argc, char* argv[])
     const QDir folder(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(folder.absolutePath());
 
+    // A problem list at the end of a copy must not wait for a person.
+    Modal::Hook::Enable(true);
     CKestrineDlg dialog;
     dialog.OnInitDialog();
     dialog.show();
@@ -80,6 +96,7 @@ int main(int argc, char* argv[])
         Shown, // showing it is enough
         CountsItems, // its telephone-side count has replaced "正在获取"
         CopiesSheet, // a phone-book page: the telephone's book copied into a new sheet
+        CopiesRecordings, // the call-record page: its list loaded and every recording copied
     };
     const struct {
         int command;
@@ -88,7 +105,7 @@ int main(int argc, char* argv[])
     } pages[] = {
         {ControlId::NavHome, "1-home.png", Fill::Shown},
         {ControlId::NavContact, "2-contact.png", Fill::CopiesSheet},
-        {ControlId::NavCallRecord, "3-callrecord.png", Fill::Shown},
+        {ControlId::NavCallRecord, "3-callrecord.png", Fill::CopiesRecordings},
         {ControlId::NavMusic, "4-music.png", Fill::CountsItems},
         {ControlId::NavInnerContact, "5-innercontact.png", Fill::CopiesSheet},
         {ControlId::NavPicture, "6-picture.png", Fill::CountsItems},
@@ -100,6 +117,8 @@ int main(int argc, char* argv[])
         if (data && page.fill == Fill::CopiesSheet)
             fillSheetList(*data);
         settle(1500);
+        if (data && page.fill == Fill::CopiesRecordings)
+            fillCallRecords(*data);
         if (data && page.fill == Fill::CountsItems) {
             settleUntil([data] { return data->statusLabel->labelText != L"正在获取"; }, 10000);
             settle(500);

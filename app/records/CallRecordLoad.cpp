@@ -1,0 +1,264 @@
+// Loading the call records: the index file of the working folder on the file thread, the
+// telephone's records page by page on the device thread.
+#include <chrono>
+#include <thread>
+
+#include "app/records/CallRecord.h"
+#include "app/records/CallRecordTexts.h"
+#include "app/records/PageTask.h"
+#include "app/records/calls/CallRecordView.h"
+#include "app/shell/ControlIds.h"
+#include "app/shell/DataList.h"
+#include "app/shell/ErrorBox.h"
+#include "app/shell/ProgressBar.h"
+#include "app/shell/StaticX.h"
+#include "protocol/Envelope.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+#include "usb/UsbPort.h"
+#include "util/FileOps.h"
+#include "util/StringOp.h"
+
+namespace {
+
+using namespace CallRecordText;
+using CallRecords::IndexFile;
+using PageTask::OnUi;
+namespace Key = Data::Key;
+namespace ResourceType = Data::ResourceType;
+
+// The telephone gives at most five records per request.
+constexpr int kPageSize = 5;
+// Window of a count query; the telephone ignores it.
+constexpr int kCountWindow = 30;
+constexpr auto kPauseAfterFailure = std::chrono::milliseconds(60);
+
+std::wstring Decimal(int value)
+{
+    return Util::Text::StringOp::FromInt(value, 0, 0);
+}
+
+// "data"."count" of a reply; 0 when the exchange failed. Throws json::Exception when "data" has
+// no number "count".
+int CountOf(const json::Object& reply)
+{
+    if (reply.Find(Key::Data) == reply.End())
+        return 0;
+    return Data::Envelope::IntegerMember(reply[Key::Data].As<json::Object>(), Key::Count);
+}
+
+const wchar_t* TagOf(int calltype)
+{
+    switch (calltype) {
+    case Data::CallType::Dialled: return L"已拨";
+    case Data::CallType::Received: return L"已接";
+    default: return L"未接";
+    }
+}
+
+} // namespace
+
+void CallRecord::LoadIndexTask(void* page)
+{
+    PageTask::Run([page] { static_cast<CallRecord*>(page)->LoadIndex(); });
+}
+
+void CallRecord::LoadFromDeviceTask(void* page)
+{
+    PageTask::Run([page] { static_cast<CallRecord*>(page)->LoadFromDevice(); });
+}
+
+void CallRecord::LoadIndex()
+{
+    g_callRecordTotal = 0;
+    const std::wstring folder = WorkingFolder();
+    if (folder.empty()) {
+        OnUi([this] {
+            Warn(kNoFolder);
+            indexRequested = false;
+        });
+        return;
+    }
+    const bool created = !Util::Folder::Exist(folder);
+    if (created)
+        Util::Folder::CreatePath(folder);
+    const IndexFile::State state = ReadIndex(folder);
+    // Looked for again at the next show.
+    if (created || state == IndexFile::State::Empty)
+        OnUi([this] { indexRequested = false; });
+}
+
+CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
+{
+    IndexFile file = CallRecords::ReadIndexFile(folder);
+    // Records are made here; the page takes them over in one step on the UI thread.
+    std::vector<std::shared_ptr<CallRecordInfo>> made(file.elements.Size());
+    std::vector<std::wstring> problems;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        try {
+            made[i] = CallRecordFromJson(file.elements[i].As<json::Object>());
+        } catch (const json::Exception& failure) {
+            problems.push_back(kBadIndexEntry + Decimal(static_cast<int>(i + 1)) + kBadIndexEntryEnd +
+                               Util::Text::StringOp::FromUTF8(failure.what()));
+        }
+    }
+    const bool installed = OnUi([&] {
+        // A load for a folder that is no longer the working folder, or for one whose records the
+        // page already holds (and may have added to), changes nothing.
+        if (WorkingFolder() != folder)
+            return false;
+        if (indexFolder == folder && (indexUnreadable || !index.Empty()))
+            return false;
+        ClearPcSide();
+        indexFolder = folder;
+        indexUnreadable = file.state == IndexFile::State::Unreadable;
+        for (DataList* list : {pcList, localList, messageList, receivedList, dialledList, missedList})
+            list->setUpdatesEnabled(false);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            index.Append(std::move(file.elements[i]), made[i]);
+            CallRecordInfo* record = made[i].get();
+            if (!record)
+                continue;
+            AddRecordRow(record, pcList);
+            if (!record->datetime.empty()) {
+                if (DataList* list = TypeList(record->type))
+                    AddRecordRow(record, list);
+            } else {
+                // An entry without a start time stands for local recording files, one row each.
+                for (const CallRecords::LocalFileRow& row : CallRecords::LocalFileRows(record->rcPath)) {
+                    localList->AddItem(row.start);
+                    localList->SetSubItemText(row.length, 1);
+                    localList->SetSubItemText(row.file, 2);
+                    if (g_soundsImage != -1) {
+                        localList->SetSubItemText(L"", 3);
+                        localList->SetItemImage(localList->lastRow, 3, g_soundsImage);
+                    }
+                }
+            }
+            records.push_back(made[i]);
+        }
+        for (DataList* list : {pcList, localList, messageList, receivedList, dialledList, missedList})
+            list->setUpdatesEnabled(true);
+        return true;
+    });
+    if (installed && file.state == IndexFile::State::Unreadable) {
+        const std::wstring text = kIndexUnreadable + Util::Text::StringOp::FromUTF8(file.error) + kIndexUnreadableEnd;
+        OnUi([&] { Warn(text); });
+    }
+    if (installed)
+        ShowProblems(problems);
+    return file.state;
+}
+
+bool CallRecord::EnsureIndex(const std::wstring& folder)
+{
+    if (!OnUi([&] { return indexFolder == folder; }))
+        ReadIndex(folder);
+    return OnUi([&] {
+        if (indexFolder == folder && !indexUnreadable)
+            return true;
+        Warn(kCopyRefused);
+        return false;
+    });
+}
+
+void CallRecord::LoadFromDevice()
+{
+    ProgressBar* progress = ProgressBar::GetInstance();
+    // Once more from here when the user asks to load again after a failure.
+    for (;;) {
+        if (!UsbPort::IsOpen()) {
+            OnUi([this] {
+                statusLabel->SetLabelText(L"0" + kCountUnit);
+                deviceListRequested = false;
+            });
+            return;
+        }
+        progress->SetMessage(kLoadingList);
+        const int total = GetDeviceRecordTotal();
+        OnUi([this] {
+            deviceList->RemoveAllItems();
+            deviceRecords.clear();
+        });
+        g_callRecordTotal = total;
+        OnUi([this, total] { statusLabel->SetLabelText(Decimal(total) + kCountUnit); });
+
+        int loaded = 0;
+        bool again = false;
+        // Received calls first, then dialled, then missed.
+        for (const int calltype : {Data::CallType::Received, Data::CallType::Dialled, Data::CallType::Missed}) {
+            const std::optional<int> rows = LoadCallType(calltype);
+            if (!rows) {
+                again = true;
+                break;
+            }
+            loaded += *rows;
+        }
+        if (again)
+            continue;
+        progress->SetPosition(0);
+        progress->SetMessage(kLoadDone + Decimal(loaded) + kUnit);
+        return;
+    }
+}
+
+std::optional<int> CallRecord::LoadCallType(int calltype)
+{
+    ProgressBar* progress = ProgressBar::GetInstance();
+    const int total = QueryTypeCount(ResourceType::DialledCalls + calltype);
+    progress->SetMessage(kLoadingType + TagOf(calltype) + kLoadingTypeEnd);
+    std::vector<std::wstring> problems;
+    int loaded = 0;
+    const int pages = total / kPageSize + (total % kPageSize != 0 ? 1 : 0);
+    for (int page = 0; page < pages; ++page) {
+        const int first = kPageSize * page;
+        const int last = std::min(first + kPageSize - 1, total - 1);
+        Data::Query request(ResourceType::CallRecords, first, kCountWindow);
+        // "count" carries the index of the page's last record.
+        request.QueryCall(ResourceType::CallRecords, calltype, first, last);
+        const json::Object reply = request.Transfer();
+        if (reply.Find(Key::Data) == reply.End()) {
+            problems.push_back(kPageFailedFrom + Decimal(first + 1) + kPageFailedTo + Decimal(last + 1) +
+                               kPageFailedEnd);
+            std::this_thread::sleep_for(kPauseAfterFailure);
+            continue;
+        }
+        // A child the page cannot read ends the page with the rows before it.
+        std::vector<std::unique_ptr<CallRecordInfo>> received;
+        try {
+            for (const json::UnknownElement& child : reply[Key::Data][Key::Children].As<json::Array>())
+                received.push_back(CallRecordFromJson(child.As<json::Object>()));
+        } catch (const json::Exception&) {
+        }
+        OnUi([&] {
+            for (std::unique_ptr<CallRecordInfo>& record : received) {
+                AddRecordRow(record.get(), deviceList);
+                deviceRecords.push_back(std::move(record));
+                ++loaded;
+                progress->Update(loaded, kLoadVerb, total, L"", kUnit);
+            }
+        });
+        std::this_thread::yield();
+    }
+    if (!problems.empty()) {
+        const int answer = OnUi([&] {
+            ErrorBoxEx box(kRetryWord, this, problems);
+            return box.DoModal();
+        });
+        if (answer == DialogResult::Ok)
+            return std::nullopt;
+    }
+    return loaded;
+}
+
+int CallRecord::GetDeviceRecordTotal()
+{
+    Data::GetCount request(ResourceType::CallRecords);
+    return CountOf(request.Transfer());
+}
+
+int CallRecord::QueryTypeCount(int type)
+{
+    Data::Query request(type, 0, kCountWindow);
+    return CountOf(request.Transfer());
+}

@@ -1,0 +1,335 @@
+// Copying call records and their recordings from the telephone into the working folder, on the
+// device thread.
+#include <algorithm>
+
+#include "app/records/CallRecord.h"
+#include "app/records/CallRecordTexts.h"
+#include "app/records/PageTask.h"
+#include "app/records/calls/LocalPaths.h"
+#include "app/records/calls/RecordingName.h"
+#include "app/shell/DataList.h"
+#include "app/shell/ProgressBar.h"
+#include "app/shell/UiThread.h"
+#include "protocol/Envelope.h"
+#include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
+#include "usb/UsbPort.h"
+#include "util/FileOps.h"
+#include "util/Log.h"
+#include "util/StringOp.h"
+
+namespace {
+
+using namespace CallRecordText;
+using PageTask::OnUi;
+namespace Key = Data::Key;
+using Util::Text::StringOp::FromInt;
+
+std::wstring Decimal(int value)
+{
+    return FromInt(value, 0, 0);
+}
+
+// The "name" of a recording-list element as wide text; empty when there is none.
+std::wstring NameOf(const json::UnknownElement& element)
+{
+    if (!element.Is<json::Object>())
+        return {};
+    const json::Object& object = element.As<json::Object>();
+    const auto name = object.Find(Key::Name);
+    if (name == object.End() || !name->element.Is<json::String>())
+        return {};
+    return Util::Text::StringOp::ToUnicode(name->element.As<json::String>().Value());
+}
+
+// "data"."children" of a reply into `recordings`; false when there is no such array.
+bool ChildrenOf(const json::Object& reply, json::Array& recordings)
+{
+    if (reply.Find(Key::Data) == reply.End())
+        return false;
+    recordings = reply[Key::Data][Key::Children].As<json::Array>();
+    return true;
+}
+
+// Keeps the telephone-side list disabled while a copy of checked records runs, however it ends.
+class DeviceListLock {
+public:
+    explicit DeviceListLock(CallRecord& owner) : page(owner)
+    {
+        OnUi([this] { page.deviceList->setEnabled(false); });
+    }
+    ~DeviceListLock() { Release(); }
+    DeviceListLock(const DeviceListLock&) = delete;
+    DeviceListLock& operator=(const DeviceListLock&) = delete;
+
+    void Release()
+    {
+        if (!locked)
+            return;
+        locked = false;
+        UiThread::Run([this] { page.deviceList->setEnabled(true); });
+    }
+
+private:
+    CallRecord& page;
+    bool locked = true;
+};
+
+} // namespace
+
+void CallRecord::SyncCheckedTask(void* page)
+{
+    PageTask::Run([page] { static_cast<CallRecord*>(page)->SyncChecked(); });
+}
+
+void CallRecord::SyncAllTask(void* page)
+{
+    PageTask::Run([page] { static_cast<CallRecord*>(page)->SyncAllRecordings(); });
+}
+
+std::optional<std::wstring> CallRecord::StartCopy()
+{
+    if (!UsbPort::IsOpen()) {
+        ProgressBar::GetInstance()->SetMessage(kCheckUsb);
+        return std::nullopt;
+    }
+    const std::wstring folder = WorkingFolder();
+    if (folder.empty()) {
+        OnUi([this] { Warn(kNoFolder); });
+        return std::nullopt;
+    }
+    return folder;
+}
+
+void CallRecord::SyncChecked()
+{
+    const std::optional<std::wstring> start = StartCopy();
+    if (!start)
+        return;
+    const std::wstring& folder = *start;
+    ProgressBar* progress = ProgressBar::GetInstance();
+
+    // The checked rows' records, copied before the work starts.
+    struct Checked {
+        const void* row;
+        CallRecordInfo record;
+    };
+    const std::vector<Checked> checked = OnUi([this] {
+        std::vector<Checked> rows;
+        for (int row = 0; row < deviceList->GetItemCount(); ++row) {
+            if (deviceList->GetCheck(row) && row < static_cast<int>(deviceList->rowData.size()) &&
+                deviceList->rowData[row])
+                rows.push_back({deviceList->rowData[row], *static_cast<CallRecordInfo*>(deviceList->rowData[row])});
+        }
+        return rows;
+    });
+    const int n = static_cast<int>(checked.size());
+    if (n == 0)
+        return;
+    if (!EnsureIndex(folder))
+        return;
+    progress->SetMessage(kSyncingChecked);
+    DeviceListLock lock(*this);
+
+    int done = 0;
+    int duplicates = 0;
+    int withoutRecordings = 0;
+    int errors = 0;
+    int recordingTotal = 0;
+    std::vector<std::wstring> problems;
+    const auto store = [&](const CallRecordInfo& record, const std::wstring& what) {
+        auto stored = std::make_shared<CallRecordInfo>(record);
+        if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
+            problems.push_back(kFolderChanged + what);
+    };
+    for (const Checked& row : checked) {
+        OnUi([this, &row] {
+            const auto found = std::find(deviceList->rowData.begin(), deviceList->rowData.end(), row.row);
+            if (found != deviceList->rowData.end())
+                deviceList->SetCheck(static_cast<int>(found - deviceList->rowData.begin()), false);
+        });
+        const CallRecordInfo& copy = row.record;
+        if (OnUi([&] { return index.Contains(copy.tel, copy.datetime, copy.IsRc != 0); })) {
+            ++duplicates;
+            progress->Update(++done, kSyncVerb, n, L"", kUnit);
+            continue;
+        }
+        const std::wstring label = copy.name.empty() ? copy.tel : copy.name;
+        if (copy.IsRc == 0) {
+            ++withoutRecordings;
+            store(copy, label);
+            problems.push_back(label + kNoRecordings);
+            continue;
+        }
+        json::Array recordings;
+        if (!QueryRecordSounds(copy.indexRecord, copy.rcCount, recordings)) {
+            ++errors;
+            problems.push_back(label + kListUnreadable);
+            continue;
+        }
+        recordingTotal += static_cast<int>(recordings.Size());
+        bool ok = true;
+        for (const json::UnknownElement& recording : recordings) {
+            const std::wstring name = NameOf(recording);
+            const CallRecords::RecordingPaths paths = CallRecords::SplitRecordingName(name);
+            const std::optional<std::wstring> startTime = CallRecords::NormalizeRecordTime(paths.fileName);
+            if (paths.devicePath.empty() || !startTime) {
+                ok = false;
+                ++errors;
+                problems.push_back(label + kComma + kBadName + name);
+                continue;
+            }
+            progress->SetMessage(kFetching + paths.fileName);
+            std::wstring localPath;
+            const Download result = DownloadRecording(paths.devicePath, folder, localPath);
+            if (result != Download::Stored) {
+                ok = false;
+                ++errors;
+                problems.push_back(
+                    label + (result == Download::UnsafeName ? kComma + kUnsafeName + paths.devicePath : kFetchFailed));
+                continue;
+            }
+            CallRecordInfo stored = copy;
+            stored.datetime = *startTime;
+            stored.rcPath = localPath;
+            store(stored, localPath);
+            ok = true;
+        }
+        if (ok)
+            progress->Update(++done, kSyncVerb, n, L"", kUnit);
+    }
+
+    std::wstring summary = kSyncDone;
+    if (duplicates > 0)
+        summary += kDuplicates + Decimal(duplicates) + kComma;
+    if (withoutRecordings > 0)
+        summary += kWithoutRecordings + Decimal(withoutRecordings) + kComma;
+    summary += kWithRecordings + Decimal(n - withoutRecordings) + kTotalFrom + Decimal(recordingTotal) + kTotalEnd;
+    if (errors > 0)
+        summary += kErrors + Decimal(errors);
+    EndWork(folder, summary, problems);
+    lock.Release();
+    ShowProblems(problems);
+}
+
+void CallRecord::SyncAllRecordings()
+{
+    const std::optional<std::wstring> start = StartCopy();
+    if (!start)
+        return;
+    const std::wstring& folder = *start;
+    ProgressBar* progress = ProgressBar::GetInstance();
+    if (!EnsureIndex(folder))
+        return;
+    progress->SetMessage(kSyncingAll);
+    const int count = QueryTypeCount(Data::ResourceType::RecordingCount);
+    const int first = OnUi([this] { return std::exchange(recordingResume, std::nullopt).value_or(0); });
+
+    int done = 0;
+    int duplicates = 0;
+    int errors = 0;
+    std::vector<std::wstring> problems;
+    for (int position = first; position < count; ++position) {
+        json::Array recordings;
+        if (!QuerySoundAt(position, recordings)) {
+            OnUi([this, position] { recordingResume = position; });
+            ++errors;
+            problems.push_back(kAllListStopped + Decimal(position + 1) + kAllListStoppedEnd);
+            break;
+        }
+        if (recordings.Empty())
+            continue;
+        const std::wstring name = NameOf(recordings[0]);
+        const CallRecords::ParsedName parsed = CallRecords::ParseRecordingName(name);
+        if (name.empty() || parsed.problem == CallRecords::NameProblem::NoSound)
+            continue;
+        if (parsed.problem == CallRecords::NameProblem::Malformed) {
+            ++errors;
+            problems.push_back(kBadName + name);
+            continue;
+        }
+        const CallRecords::RecordingName& parts = parsed.name;
+        progress->SetMessage(kFetching + parts.paths.fileName);
+        const std::optional<int> type = CallRecords::CallTypeOfTag(parts.tag);
+        if (!type) {
+            ++errors;
+            problems.push_back(kUnknownTag + name);
+            continue;
+        }
+        CallRecordInfo record = CallRecords::RecordFromName(parts, *type);
+        if (OnUi([&] { return index.Contains(record.tel, record.datetime, true); })) {
+            ++duplicates;
+            progress->Update(++done, kSyncVerb, count, L"", kUnit);
+            continue;
+        }
+        std::wstring localPath;
+        const Download result = DownloadRecording(parts.paths.devicePath, folder, localPath);
+        if (result != Download::Stored) {
+            ++errors;
+            problems.push_back(result == Download::UnsafeName ? kUnsafeName + parts.paths.devicePath : kFetchAllFailed);
+            continue;
+        }
+        record.rcPath = localPath;
+        auto stored = std::make_shared<CallRecordInfo>(record);
+        if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
+            problems.push_back(kFolderChanged + localPath);
+        progress->Update(++done, kSyncVerb, count, L"", kUnit);
+    }
+
+    std::wstring summary = kSyncDone;
+    if (duplicates > 0)
+        summary += kDuplicates + Decimal(std::min(duplicates, count)) + kComma;
+    summary += kWithRecordings + Decimal(done) + kTotalFrom + Decimal(count) + kTotalEnd;
+    if (errors > 0)
+        summary += kErrors + Decimal(errors);
+    EndWork(folder, summary, problems);
+    ShowProblems(problems);
+}
+
+bool CallRecord::QueryRecordSounds(int indexRecord, int rcCount, json::Array& recordings)
+{
+    Data::QuerySound request(Data::QuerySound::SoundsOfRecord);
+    request.name = FromInt(indexRecord, 0, 0);
+    request.rcCount = rcCount;
+    try {
+        const json::Object reply = request.Transfer();
+        if (Data::Envelope::IntegerMember(reply, Key::ReturnCode) != 0)
+            return false;
+        return ChildrenOf(reply, recordings);
+    } catch (const json::Exception&) {
+        return false;
+    }
+}
+
+bool CallRecord::QuerySoundAt(int position, json::Array& recordings)
+{
+    Data::QuerySound request(Data::QuerySound::SoundAtIndex);
+    request.name = FromInt(position, 0, 0);
+    request.rcCount = 1;
+    try {
+        return ChildrenOf(request.Transfer(), recordings);
+    } catch (const json::Exception&) {
+        return false;
+    }
+}
+
+CallRecord::Download CallRecord::DownloadRecording(const std::wstring& devicePath, const std::wstring& folder,
+                                                   std::wstring& localPath)
+{
+    Data::QuerySound request(Data::QuerySound::SoundFile);
+    request.name = devicePath;
+    std::string bytes;
+    // Sound files stay out of the traffic log.
+    Util::SetWriteLog(false);
+    request.Transfer(bytes);
+    Util::SetWriteLog(true);
+    if (bytes.empty())
+        return Download::NoBytes;
+    const std::optional<CallRecords::LocalRecording> local = CallRecords::LocalRecordingPath(folder, devicePath);
+    if (!local)
+        return Download::UnsafeName;
+    if (!Util::Folder::Exist(local->subFolder))
+        Util::Folder::CreatePath(local->subFolder);
+    localPath = local->file;
+    return Util::File::WriteAllContent(localPath, bytes) ? Download::Stored : Download::NotWritten;
+}

@@ -1,0 +1,128 @@
+#include "app/records/calls/CallRecordView.h"
+
+#include "app/records/calls/CallTypes.h"
+#include "protocol/ProtocolConstants.h"
+#include "util/StringOp.h"
+
+namespace CallRecords {
+namespace {
+
+namespace CallType = Data::CallType;
+
+constexpr std::size_t kStartLength = 19;
+// "YYYY-MM-DD": the folder of a local recording that no record describes.
+constexpr std::size_t kDayLength = 10;
+
+std::wstring Decimal(int value)
+{
+    return Util::Text::StringOp::FromInt(value, 0, 0);
+}
+
+// Two digits after the separator, as a clock shows them.
+std::wstring ClockPart(int value)
+{
+    return (value < 10 ? L":0" : L":") + Decimal(value);
+}
+
+int FilterValue(int type)
+{
+    switch (type) {
+    case CallType::Dialled: return DialledCalls;
+    case CallType::Received: return ReceivedCalls;
+    case CallType::Missed:
+    case CallType::MissedOther: return MissedCalls;
+    case CallType::VoiceMessage: return VoiceMessages;
+    default: return AllCalls;
+    }
+}
+
+template <class Key>
+bool Ordered(bool ascending, const Key& a, const Key& b)
+{
+    return ascending ? a < b : b < a;
+}
+
+} // namespace
+
+std::wstring RecordLabel(const CallRecordInfo& record)
+{
+    std::wstring label = record.name.empty() ? record.tel : record.name;
+    if (record.type <= CallType::VoiceMessage) {
+        const wchar_t* tag = CallTypeName(record.type);
+        label += L"[" + std::wstring(tag ? tag : L"") + L"]";
+    }
+    return label;
+}
+
+std::wstring DurationText(int seconds)
+{
+    const int hours = seconds / 3600 - (seconds / 86400) * 24;
+    const int minutes = seconds / 60 - (seconds / 3600) * 60;
+    const int rest = seconds - (seconds / 60) * 60;
+    if (hours >= 1)
+        return Decimal(hours) + ClockPart(minutes) + ClockPart(rest);
+    return Decimal(minutes) + ClockPart(rest);
+}
+
+bool PassesTypeFilter(const CallRecordInfo& record, int filter)
+{
+    return filter == AllCalls || FilterValue(record.type) == filter;
+}
+
+bool MatchesSearch(const CallRecordInfo& record, int field, const std::wstring& text)
+{
+    const bool inName = record.name.find(text) != std::wstring::npos;
+    const bool inNumber = record.tel.find(text) != std::wstring::npos;
+    const bool timeBegins = record.datetime.starts_with(text);
+    switch (field) {
+    case AllFields: return inName || inNumber || timeBegins;
+    case ContactField: return inName;
+    case NumberField: return inNumber;
+    case TimeField: return timeBegins;
+    default: return false;
+    }
+}
+
+bool CompareRecords(int column, bool ascending, const CallRecordInfo& a, const CallRecordInfo& b)
+{
+    switch (column) {
+    case 0: return Ordered(ascending, a.tel, b.tel);
+    case 1: return Ordered(ascending, a.datetime, b.datetime);
+    case 2: return Ordered(ascending, a.duration, b.duration);
+    case 3: return Ordered(ascending, a.IsRc != 0, b.IsRc != 0);
+    default: return false;
+    }
+}
+
+std::vector<std::wstring> SplitRecordingPaths(const std::wstring& rcPath)
+{
+    std::vector<std::wstring> paths;
+    for (std::wstring& piece : Util::Text::StringOp::Split(rcPath, std::wstring(L";"))) {
+        if (!piece.empty())
+            paths.push_back(std::move(piece));
+    }
+    return paths;
+}
+
+std::vector<LocalFileRow> LocalFileRows(const std::wstring& rcPath)
+{
+    std::vector<LocalFileRow> rows;
+    for (const std::wstring& piece : SplitRecordingPaths(rcPath)) {
+        std::size_t slash = piece.rfind(L'/');
+        if (slash == std::wstring::npos)
+            slash = piece.rfind(L'\\');
+        const std::wstring file = slash == std::wstring::npos ? piece : piece.substr(slash + 1);
+        const std::size_t at = piece.rfind(static_cast<wchar_t>(Data::RecordingName::DurationMark));
+        rows.push_back({file.substr(0, kStartLength), at == std::wstring::npos ? L"0" : piece.substr(at + 1), file});
+    }
+    return rows;
+}
+
+std::wstring LocalRowRecording(const std::wstring& folder, const CallRecordInfo* record, const std::wstring& fileName)
+{
+    if (record)
+        return record->rcPath;
+    return folder + L"/" + fileName.substr(0, kDayLength) + L"/" + fileName;
+}
+
+} // namespace CallRecords

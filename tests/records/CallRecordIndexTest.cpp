@@ -1,0 +1,78 @@
+#include "app/records/calls/CallRecordIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "app/records/calls/CallRecordFiles.h"
+
+namespace {
+
+std::shared_ptr<CallRecordInfo> Recording(const std::wstring& tel, const std::wstring& datetime, int indexRecord)
+{
+    auto record = std::make_shared<CallRecordInfo>();
+    record->tel = tel;
+    record->datetime = datetime;
+    record->type = 1;
+    record->IsRc = 1;
+    record->indexRecord = indexRecord;
+    record->rcPath = L"/w/2015-03/" + datetime + L".mp3";
+    return record;
+}
+
+TEST(CallRecordIndex, ARecordRemovesItsOwnEntryNotTheFirstOfItsCall)
+{
+    // One call with three recordings: three entries that share "indexRecord".
+    CallRecordIndex index;
+    std::vector<std::shared_ptr<CallRecordInfo>> call;
+    for (const wchar_t* time : {L"2015-03-01 10:00:00", L"2015-03-01 10:01:00", L"2015-03-01 10:02:00"}) {
+        call.push_back(Recording(L"555", time, 9));
+        index.Append(CallRecordToJson(*call.back()), call.back());
+    }
+    const std::optional<json::UnknownElement> removed = index.Remove(call[1].get());
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(CallRecordFromJson(removed->As<json::Object>())->datetime, L"2015-03-01 10:01:00");
+    ASSERT_EQ(index.Size(), 2u);
+    EXPECT_EQ(CallRecordFromJson(index.Elements()[0].As<json::Object>())->datetime, L"2015-03-01 10:00:00");
+    EXPECT_EQ(CallRecordFromJson(index.Elements()[1].As<json::Object>())->datetime, L"2015-03-01 10:02:00");
+    // Gone once: a second removal, or a record without an entry, finds nothing.
+    EXPECT_FALSE(index.Remove(call[1].get()));
+    const auto stranger = Recording(L"555", L"2015-03-01 10:00:00", 9);
+    EXPECT_FALSE(index.Remove(stranger.get()));
+    EXPECT_EQ(index.Size(), 2u);
+}
+
+TEST(CallRecordIndex, TheDuplicateTestLooksAtTheWholeIndexForEveryRecord)
+{
+    CallRecordIndex index;
+    const auto first = Recording(L"555", L"2015-03-01 10:00:00", 1);
+    const auto second = Recording(L"666", L"2015-03-02 10:00:00", 2);
+    index.Append(CallRecordToJson(*first), first);
+    index.Append(CallRecordToJson(*second), second);
+    // Rows checked in the reverse order of the index: each is still found.
+    for (const auto& row : {second, first})
+        EXPECT_TRUE(index.Contains(row->tel, row->datetime, true));
+    EXPECT_FALSE(index.Contains(L"555", L"2015-03-01 10:00:00", false));
+    EXPECT_FALSE(index.Contains(L"555", L"2015-03-01 10:00", true));
+    EXPECT_FALSE(index.Contains(L"55", L"2015-03-01 10:00:00", true));
+}
+
+TEST(CallRecordIndex, ElementsThatAreNoRecordsNeverMatch)
+{
+    CallRecordIndex index;
+    index.Append(json::String("stray"));
+    json::Object wrongTypes;
+    wrongTypes["tel"] = json::Number(555);
+    wrongTypes["datetime"] = json::String("2015-03-01 10:00:00");
+    wrongTypes["IsRc"] = json::Number(1);
+    index.Append(wrongTypes);
+    json::Object partial;
+    partial["tel"] = json::String("555");
+    index.Append(partial);
+    EXPECT_FALSE(index.Contains(L"555", L"2015-03-01 10:00:00", true));
+    // They are kept for the file all the same.
+    EXPECT_EQ(CallRecords::IndexText(index.Elements()).find("stray") != std::string::npos, true);
+}
+
+} // namespace
