@@ -168,6 +168,12 @@ int MessageBox(QWidget* parent, const std::wstring& text, const std::wstring& ca
     case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case Buttons::YesNoCancel: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
     }
+    // The interface is Chinese whatever the desktop's language.
+    for (const auto& [button, text] : {std::pair{QMessageBox::Ok, "确定"}, std::pair{QMessageBox::Cancel, "取消"},
+                                       std::pair{QMessageBox::Yes, "是"}, std::pair{QMessageBox::No, "否"}}) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromUtf8(text));
+    }
     switch (icon) {
     case Icon::None: break;
     case Icon::Information: box.setIcon(QMessageBox::Information); break;

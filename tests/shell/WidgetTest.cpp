@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -140,6 +141,22 @@ TEST_F(WidgetTest, ThrowingHandBackEndsOnlyTheTaskThatHandedItOver)
     EXPECT_FALSE(reachedAfterThrow);
     // The UI thread is still there and takes the next hand-back.
     EXPECT_TRUE(UiThread::Call<bool>([] { return UiThread::IsUiThread(); }).value_or(false));
+}
+
+TEST_F(WidgetTest, MessageBoxButtonsSpeakChinese)
+{
+    QStringList texts;
+    Modal::Hook::NextAction([&texts](QDialog& dialog) {
+        auto& box = static_cast<QMessageBox&>(dialog);
+        for (QAbstractButton* button : box.buttons())
+            texts << button->text();
+        box.button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(Modal::MessageBox(nullptr, L"是否删除？", L"标题", Modal::Buttons::YesNoCancel), DialogResult::No);
+    QStringList expected{"取消", "否", "是"};
+    texts.sort();
+    expected.sort();
+    EXPECT_EQ(texts, expected);
 }
 
 TEST_F(WidgetTest, ErrorBoxExAnswersGoOnRetryOrAbandon)
