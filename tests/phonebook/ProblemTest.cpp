@@ -171,4 +171,20 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
     }
 }
 
+// libfreexl overruns its buffers on a directory name longer than its 64-byte field; such a
+// file still reads, since libfreexl only ever sees a container the engine made.
+TEST(SpreadsheetProblems, ADirectoryNameLongerThanItsFieldIsHarmless)
+{
+    std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+    const std::uint32_t directory = static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
+    const size_t nameLength = (directory + 1) * 512 + 64;
+    bytes[nameLength] = 0x16;
+    bytes[nameLength + 1] = static_cast<char>(0x99);
+    TempFolder folder;
+    SheetTest::WriteBytes(folder.path() / "long-name.xls", bytes);
+    ExcelWorkbook excel;
+    const auto worksheet = excel.Open(excel.CreateApplication(), folder.wide("long-name.xls"));
+    EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 4, 4), (std::vector<std::wstring>{L"", L"", L"text", L"Alice"}));
+}
+
 } // namespace
