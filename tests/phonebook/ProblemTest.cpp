@@ -126,6 +126,15 @@ const Case Cases[] = {
                  Patch32(bytes, at + 24, 0xF0000000);
          SheetTest::WriteBytes(path, bytes);
      }},
+    {".xls whose drawing record's length is off", Problem::Damaged,
+     [](const auto& path) {
+         // The records after it no longer line up: libfreexl alone frees memory twice on this.
+         std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+         const size_t at = bytes.find(std::string("\xEC\x00\x50\x00", 4));
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 2] = static_cast<char>(0xF7);
+         SheetTest::WriteBytes(path, bytes);
+     }},
     {".xls of Excel 5.0/95", Problem::Unsupported,
      [](const auto& path) {
          const std::string bof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);

@@ -96,9 +96,10 @@ std::optional<SheetData> ReadXls(const std::string& bytes)
     if (supplement.claimedCells > Limits::Cells)
         throw Error(Problem::TooLarge, "the workbook's sheets claim more cells than the program reads");
 
-    // libfreexl trusts the container it is given (a directory name longer than its field
-    // overruns its buffers), so it reads the workbook stream from a container of our own making.
-    const TemporaryFile clean(CompoundFile::Write(L"Workbook", *stream));
+    // libfreexl trusts what it is given (a directory name longer than its field, or a record
+    // whose length is off, overruns its buffers), so it reads checked records in a container of
+    // our own making.
+    const TemporaryFile clean(CompoundFile::Write(L"Workbook", Biff::CleanCopy(*stream)));
     const void* raw = nullptr;
     const int opened = freexl_open(clean.Path().c_str(), &raw);
     FreexlHandle handle(raw);
