@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "app/phonebook/spreadsheet/Biff.h"
-#include "app/phonebook/spreadsheet/CellText.h"
 #include "app/phonebook/spreadsheet/CompoundFile.h"
+#include "app/phonebook/spreadsheet/DateText.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
 #include "util/StringOp.h"
@@ -72,7 +72,7 @@ double SerialFromText(const char* text, bool date1904)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) >= 3)
-        return DateSerial(year, month, day, hour * 3600 + minute * 60 + second) - (date1904 ? Days1900To1904 : 0);
+        return DateText::Serial(year, month, day, hour * 3600 + minute * 60 + second) - (date1904 ? Days1900To1904 : 0);
     if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) == 3)
         return (hour * 3600 + minute * 60 + second) / 86400.0;
     return 0;

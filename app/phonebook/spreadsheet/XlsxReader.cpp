@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/phonebook/spreadsheet/CellText.h"
+#include "app/phonebook/spreadsheet/DateText.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/OoxmlPackage.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
@@ -84,7 +85,7 @@ bool ParseIsoDate(const std::string& text, double& serial)
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return false;
-    serial = DateSerial(year, month, day, hour * 3600 + minute * 60 + second);
+    serial = DateText::Serial(year, month, day, hour * 3600 + minute * 60 + second);
     return serial >= 1;
 }
 
