@@ -115,6 +115,13 @@ const Case Cases[] = {
              SheetTest::SimpleXlsx(
                  R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
      }},
+    {"one long shared string in many cells", Problem::TooLarge,
+     [](const auto& path) {
+         std::string cells;
+         for (int row = 1; row <= 40; ++row)
+             cells += "<row r=\"" + std::to_string(row) + "\"><c t=\"s\"><v>0</v></c></row>";
+         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(cells, "<si><t>" + std::string(1 << 20, 'x') + "</t></si>"));
+     }},
     {"zip entry claiming a bomb's size", Problem::TooLarge,
      [](const auto& path) {
          SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));

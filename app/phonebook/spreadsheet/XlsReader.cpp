@@ -179,6 +179,8 @@ std::optional<SheetData> ReadXls(const std::string& bytes)
             }
             if (cell.kind == Cell::Kind::Empty || (cell.kind == Cell::Kind::Text && cell.text.empty()))
                 continue;
+            if (sheet.TextCharacters() + cell.text.size() > Limits::TextCharacters)
+                throw Error(Problem::TooLarge, "the worksheet holds more text than the program reads");
             sheet.Set(static_cast<int>(row) + 1, column + 1, std::move(cell));
         }
     }

@@ -310,8 +310,8 @@ private:
         }
         if (cell.kind == Cell::Kind::Empty || (cell.kind == Cell::Kind::Text && cell.text.empty()))
             return;
-        if (sheet_.Count() >= Limits::Cells)
-            throw Error(Problem::TooLarge, "the worksheet holds more cells than the program reads");
+        if (sheet_.Count() >= Limits::Cells || sheet_.TextCharacters() + cell.text.size() > Limits::TextCharacters)
+            throw Error(Problem::TooLarge, "the worksheet holds more than the program reads");
         sheet_.Set(row_, column_, std::move(cell));
     }
 
