@@ -115,6 +115,13 @@ const Case Cases[] = {
              SheetTest::SimpleXlsx(
                  R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576"><v>1</v></c></row>)"));
      }},
+    {"one long shared string in many cells", Problem::TooLarge,
+     [](const auto& path) {
+         std::string cells;
+         for (int row = 1; row <= 40; ++row)
+             cells += "<row r=\"" + std::to_string(row) + "\"><c t=\"s\"><v>0</v></c></row>";
+         SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(cells, "<si><t>" + std::string(1 << 20, 'x') + "</t></si>"));
+     }},
     {"zip entry claiming a bomb's size", Problem::TooLarge,
      [](const auto& path) {
          SheetTest::WriteXlsx(path, SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"));
@@ -124,6 +131,15 @@ const Case Cases[] = {
          for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
              if (bytes.compare(at + 46, name.size(), name) == 0)
                  Patch32(bytes, at + 24, 0xF0000000);
+         SheetTest::WriteBytes(path, bytes);
+     }},
+    {".xls whose drawing record's length is off", Problem::Damaged,
+     [](const auto& path) {
+         // The records after it no longer line up: libfreexl alone frees memory twice on this.
+         std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+         const size_t at = bytes.find(std::string("\xEC\x00\x50\x00", 4));
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 2] = static_cast<char>(0xF7);
          SheetTest::WriteBytes(path, bytes);
      }},
     {".xls of Excel 5.0/95", Problem::Unsupported,
@@ -169,6 +185,22 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
             }
         }
     }
+}
+
+// libfreexl overruns its buffers on a directory name longer than its 64-byte field; such a
+// file still reads, since libfreexl only ever sees a container the engine made.
+TEST(SpreadsheetProblems, ADirectoryNameLongerThanItsFieldIsHarmless)
+{
+    std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+    const std::uint32_t directory = static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
+    const size_t nameLength = (directory + 1) * 512 + 64;
+    bytes[nameLength] = 0x16;
+    bytes[nameLength + 1] = static_cast<char>(0x99);
+    TempFolder folder;
+    SheetTest::WriteBytes(folder.path() / "long-name.xls", bytes);
+    ExcelWorkbook excel;
+    const auto worksheet = excel.Open(excel.CreateApplication(), folder.wide("long-name.xls"));
+    EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 4, 4), (std::vector<std::wstring>{L"", L"", L"text", L"Alice"}));
 }
 
 } // namespace

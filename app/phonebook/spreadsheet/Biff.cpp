@@ -227,10 +227,8 @@ Supplement Scan(const std::string& stream)
         case Record::Number:
         case Record::Rk:
         case Record::LabelSst:
-        case 0x0204: // LABEL
-        case 0x00D6: // RSTRING
-            cell();
-            break;
+        case Record::Label:
+        case Record::RString: cell(); break;
         case Record::MulRk: {
             Need(d, 6);
             const int row = U16(d, 0);

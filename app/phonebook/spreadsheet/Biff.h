@@ -23,12 +23,16 @@ constexpr std::uint16_t CodePage = 0x0042;
 constexpr std::uint16_t ColInfo = 0x007D;
 constexpr std::uint16_t BoundSheet = 0x0085;
 constexpr std::uint16_t MulRk = 0x00BD;
+constexpr std::uint16_t MulBlank = 0x00BE;
+constexpr std::uint16_t RString = 0x00D6;
 constexpr std::uint16_t Xf = 0x00E0;
 constexpr std::uint16_t Sst = 0x00FC;
 constexpr std::uint16_t LabelSst = 0x00FD;
 constexpr std::uint16_t ExtSst = 0x00FF;
 constexpr std::uint16_t Dimension = 0x0200;
+constexpr std::uint16_t Blank = 0x0201;
 constexpr std::uint16_t Number = 0x0203;
+constexpr std::uint16_t Label = 0x0204;
 constexpr std::uint16_t Row = 0x0208;
 constexpr std::uint16_t BoolErr = 0x0205;
 constexpr std::uint16_t String = 0x0207;
@@ -88,5 +92,12 @@ struct Supplement {
 };
 
 Supplement Scan(const std::string& stream);
+
+// The records of a BIFF8 stream that libfreexl reads values from (string table, formats, cell
+// styles, worksheets and their value cells), each checked against its format, laid out anew
+// with sheet offsets of their own; everything else is left out. libfreexl trusts what it reads,
+// so it only ever gets this copy. Throws Error(Problem::Damaged) on a record that does not hold
+// together.
+std::string CleanCopy(const std::string& stream);
 
 } // namespace Spreadsheet::Biff

@@ -29,7 +29,9 @@ void SheetData::Set(int row, int column, Cell cell)
     auto at = cells.empty() || cells.back().first < column
         ? cells.end()
         : std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
+    textCharacters_ += cell.text.size();
     if (at != cells.end() && at->first == column) {
+        textCharacters_ -= at->second.text.size();
         at->second = std::move(cell);
         return;
     }
@@ -47,6 +49,7 @@ void SheetData::Erase(int row, int column)
     const auto at = std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
     if (at == cells.end() || at->first != column)
         return;
+    textCharacters_ -= at->second.text.size();
     cells.erase(at);
     --count_;
     if (cells.empty())

@@ -25,6 +25,8 @@ public:
     void Set(int row, int column, Cell cell);
     void Erase(int row, int column);
     std::size_t Count() const { return count_; }
+    // Characters of text held by the cells.
+    std::size_t TextCharacters() const { return textCharacters_; }
     // The last row and column that hold a cell (0 when the sheet is empty).
     int LastRow() const;
     int LastColumn() const { return lastColumn_; }
@@ -36,6 +38,7 @@ public:
 private:
     std::map<int, std::vector<std::pair<int, Cell>>> rows_;
     std::size_t count_ = 0;
+    std::size_t textCharacters_ = 0;
     int lastColumn_ = 0;
 };
 

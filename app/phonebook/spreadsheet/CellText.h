@@ -11,10 +11,6 @@ namespace Spreadsheet {
 // empty for an id that has no built-in code.
 std::wstring BuiltInFormat(int id);
 
-// The serial day number of a date and a time of day in the 1900 system, where day 1 is
-// 1900-01-01 and day 60 the 29 February 1900 that the system counts.
-double DateSerial(int year, int month, int day, double secondsOfDay);
-
 // True when the format shows a number as a date or a time.
 bool IsDateFormat(const std::wstring& code);
 

@@ -10,9 +10,12 @@ namespace Spreadsheet::Limits {
 // A workbook file as a whole.
 constexpr std::uint64_t FileBytes = 256ull * 1024 * 1024;
 // One part of an .xlsx package once inflated.
-constexpr std::uint64_t PartBytes = 512ull * 1024 * 1024;
+constexpr std::uint64_t PartBytes = 256ull * 1024 * 1024;
 // Cells that hold something, over the one sheet read.
 constexpr std::size_t Cells = 2 * 1024 * 1024;
+// Characters of text over all cells of the sheet read: a long shared string that many cells
+// refer to would otherwise be copied into each of them.
+constexpr std::size_t TextCharacters = 32 * 1024 * 1024;
 // Strings of an .xlsx shared-string table.
 constexpr std::size_t SharedStrings = 4 * 1024 * 1024;
 // The used area (last row times last column) that callers walk cell by cell.

@@ -1,12 +1,16 @@
 #include "app/phonebook/spreadsheet/XlsReader.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <freexl.h>
 #include <memory>
+#include <unistd.h>
 
 #include "app/phonebook/spreadsheet/Biff.h"
-#include "app/phonebook/spreadsheet/CellText.h"
 #include "app/phonebook/spreadsheet/CompoundFile.h"
+#include "app/phonebook/spreadsheet/DateText.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
 #include "util/StringOp.h"
@@ -25,6 +29,38 @@ using FreexlHandle = std::unique_ptr<const void, FreexlCloser>;
 // Serial day numbers of the 1904 system are this much smaller.
 constexpr double Days1900To1904 = 1462;
 
+// A private file in the temporary folder, removed with the object.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& bytes)
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrine-xls-XXXXXX").string();
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0)
+            throw Error(Problem::CannotRead, "no temporary copy of the workbook could be made");
+        path_ = pattern;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            written += static_cast<std::size_t>(n);
+        }
+        if (::close(fd) != 0 || written != bytes.size())
+            throw Error(Problem::CannotRead, "no temporary copy of the workbook could be made");
+    }
+    ~TemporaryFile() { unlink(path_.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 [[noreturn]] void Broken(int code)
 {
     throw Error(Problem::Damaged, "the workbook is damaged (the .xls reader reports " + std::to_string(code) + ")");
@@ -36,7 +72,7 @@ double SerialFromText(const char* text, bool date1904)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (std::sscanf(text, "%d-%d-%d %d:%d:%d", &year, &month, &day, &hour, &minute, &second) >= 3)
-        return DateSerial(year, month, day, hour * 3600 + minute * 60 + second) - (date1904 ? Days1900To1904 : 0);
+        return DateText::Serial(year, month, day, hour * 3600 + minute * 60 + second) - (date1904 ? Days1900To1904 : 0);
     if (std::sscanf(text, "%d:%d:%d", &hour, &minute, &second) == 3)
         return (hour * 3600 + minute * 60 + second) / 86400.0;
     return 0;
@@ -44,11 +80,12 @@ double SerialFromText(const char* text, bool date1904)
 
 } // namespace
 
-std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& bytes)
+std::optional<SheetData> ReadXls(const std::string& bytes)
 {
     const CompoundFile::Reader container(bytes);
+    const std::optional<std::string> stream = container.Stream(L"Workbook");
     Biff::Supplement supplement;
-    if (const auto stream = container.Stream(L"Workbook"))
+    if (stream)
         supplement = Biff::Scan(*stream);
     if (supplement.encrypted)
         throw Error(Problem::Encrypted, "the workbook is protected by a password");
@@ -59,11 +96,13 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
     if (supplement.claimedCells > Limits::Cells)
         throw Error(Problem::TooLarge, "the workbook's sheets claim more cells than the program reads");
 
+    // libfreexl trusts what it is given (a directory name longer than its field, or a record
+    // whose length is off, overruns its buffers), so it reads checked records in a container of
+    // our own making.
+    const TemporaryFile clean(CompoundFile::Write(L"Workbook", Biff::CleanCopy(*stream)));
     const void* raw = nullptr;
-    const int opened = freexl_open(ToUTF8(path).c_str(), &raw);
+    const int opened = freexl_open(clean.Path().c_str(), &raw);
     FreexlHandle handle(raw);
-    if (opened == FREEXL_FILE_NOT_FOUND)
-        throw Error(Problem::CannotRead, "the file cannot be read");
     if (opened != FREEXL_OK)
         Broken(opened);
     unsigned int sheets = 0;
@@ -140,6 +179,8 @@ std::optional<SheetData> ReadXls(const std::wstring& path, const std::string& by
             }
             if (cell.kind == Cell::Kind::Empty || (cell.kind == Cell::Kind::Text && cell.text.empty()))
                 continue;
+            if (sheet.TextCharacters() + cell.text.size() > Limits::TextCharacters)
+                throw Error(Problem::TooLarge, "the worksheet holds more text than the program reads");
             sheet.Set(static_cast<int>(row) + 1, column + 1, std::move(cell));
         }
     }

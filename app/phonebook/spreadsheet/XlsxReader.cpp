@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/phonebook/spreadsheet/CellText.h"
+#include "app/phonebook/spreadsheet/DateText.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/OoxmlPackage.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
@@ -84,7 +85,7 @@ bool ParseIsoDate(const std::string& text, double& serial)
         return false;
     if (month < 1 || month > 12 || day < 1 || day > 31)
         return false;
-    serial = DateSerial(year, month, day, hour * 3600 + minute * 60 + second);
+    serial = DateText::Serial(year, month, day, hour * 3600 + minute * 60 + second);
     return serial >= 1;
 }
 
@@ -309,8 +310,8 @@ private:
         }
         if (cell.kind == Cell::Kind::Empty || (cell.kind == Cell::Kind::Text && cell.text.empty()))
             return;
-        if (sheet_.Count() >= Limits::Cells)
-            throw Error(Problem::TooLarge, "the worksheet holds more cells than the program reads");
+        if (sheet_.Count() >= Limits::Cells || sheet_.TextCharacters() + cell.text.size() > Limits::TextCharacters)
+            throw Error(Problem::TooLarge, "the worksheet holds more than the program reads");
         sheet_.Set(row_, column_, std::move(cell));
     }
 

@@ -1,0 +1,198 @@
+#include <set>
+
+#include "app/phonebook/spreadsheet/Biff.h"
+#include "app/phonebook/spreadsheet/ByteOrder.h"
+#include "app/phonebook/spreadsheet/Limits.h"
+#include "app/phonebook/spreadsheet/SpreadsheetError.h"
+
+namespace Spreadsheet::Biff {
+namespace {
+
+using Bytes::U16;
+using Bytes::U32;
+
+constexpr std::size_t XfSize = 20;
+constexpr std::size_t DimensionSize = 14;
+
+[[noreturn]] void Broken(const char* what)
+{
+    throw Error(Problem::Damaged, std::string("the workbook is damaged: ") + what);
+}
+
+void Append(std::string& out, const RecordView& record)
+{
+    Bytes::Put16(out, record.type);
+    Bytes::Put16(out, static_cast<unsigned>(record.data.size()));
+    out += record.data;
+}
+
+// A string that lies whole within its record.
+void CheckString(const std::string& data, std::size_t at, bool lengthIn16Bits)
+{
+    std::size_t piece = 0;
+    ReadUnicodeString({data}, piece, at, lengthIn16Bits);
+}
+
+// The string table with its continuations: every string it announces must be there.
+void CheckStringTable(const std::vector<std::string>& pieces, std::uint32_t& count)
+{
+    if (pieces[0].size() < 8)
+        Broken("the string table is cut short");
+    count = U32(pieces[0], 4);
+    std::size_t piece = 0;
+    std::size_t at = 8;
+    for (std::uint32_t i = 0; i < count; ++i)
+        ReadUnicodeString(pieces, piece, at, true);
+}
+
+struct Bounds {
+    std::uint32_t strings = 0;
+    std::size_t styles = 0;
+};
+
+// A value cell libfreexl reads: its size and its row, column, style and string fit the sheet.
+bool KeepCell(const RecordView& record, const Bounds& bounds)
+{
+    const std::string& d = record.data;
+    // Sizes are minimums: writers pad some records (LibreOffice writes BOOLERR with 9 bytes).
+    auto place = [&](std::size_t size) {
+        if (d.size() < size)
+            Broken("a cell record is cut short");
+        if (U16(d, 2) >= Limits::XlsColumns || U16(d, 4) >= bounds.styles)
+            Broken("a cell lies outside the sheet or has no style");
+    };
+    switch (record.type) {
+    case Record::Number: place(14); return true;
+    case Record::Rk: place(10); return true;
+    case Record::BoolErr: place(8); return true;
+    case Record::Blank: place(6); return true;
+    case Record::LabelSst:
+        place(10);
+        if (U32(d, 6) >= bounds.strings)
+            Broken("a cell refers to a string the table does not hold");
+        return true;
+    case Record::Label:
+    case Record::RString:
+        place(8);
+        CheckString(d, 6, true);
+        return true;
+    case Record::MulRk:
+    case Record::MulBlank: {
+        const std::size_t each = record.type == Record::MulRk ? 6 : 2;
+        if (d.size() < 6 + each || (d.size() - 6) % each != 0)
+            Broken("a cell run has the wrong size");
+        const std::size_t count = (d.size() - 6) / each;
+        const unsigned first = U16(d, 2);
+        if (U16(d, d.size() - 2) != first + count - 1 || first + count > static_cast<std::size_t>(Limits::XlsColumns))
+            Broken("a cell run lies outside the sheet");
+        for (std::size_t i = 0; i < count; ++i)
+            if (U16(d, 4 + each * i) >= bounds.styles)
+                Broken("a cell has no style");
+        return true;
+    }
+    default: return false;
+    }
+}
+
+std::string CleanSheet(const std::string& stream, std::size_t offset, const Bounds& bounds)
+{
+    RecordReader reader(stream, offset);
+    RecordView record;
+    if (!reader.Next(record) || record.type != Record::Bof)
+        Broken("a worksheet does not start where the workbook says");
+    std::string out;
+    Append(out, record);
+    int depth = 1;
+    while (depth > 0) {
+        if (!reader.Next(record))
+            Broken("a worksheet has no end");
+        if (record.type == Record::Bof) {
+            ++depth;
+        } else if (record.type == Record::Eof) {
+            --depth;
+        } else if (depth == 1 && record.type == Record::Dimension) {
+            if (record.data.size() != DimensionSize)
+                Broken("a worksheet's dimension has the wrong size");
+            Append(out, record);
+        } else if (depth == 1 && KeepCell(record, bounds)) {
+            Append(out, record);
+        }
+    }
+    record.type = Record::Eof;
+    record.data.clear();
+    Append(out, record);
+    return out;
+}
+
+} // namespace
+
+std::string CleanCopy(const std::string& stream)
+{
+    RecordReader reader(stream);
+    RecordView record;
+    if (!reader.Next(record) || record.type != Record::Bof || record.data.size() < 4 ||
+        U16(record.data, 0) != Biff8Version)
+        Broken("the workbook stream does not start as a BIFF8 workbook");
+    std::string globals;
+    Append(globals, record);
+    Bounds bounds;
+    std::vector<std::pair<std::size_t, std::size_t>> sheets; // (offset in stream, BOUNDSHEET in globals)
+    while (reader.Next(record) && record.type != Record::Eof) {
+        const std::string& d = record.data;
+        switch (record.type) {
+        case Record::CodePage:
+        case Record::DateMode:
+            if (d.size() != 2)
+                Broken("a workbook setting has the wrong size");
+            Append(globals, record);
+            break;
+        case Record::Format:
+            if (d.size() < 5)
+                Broken("a number format is cut short");
+            CheckString(d, 2, true);
+            Append(globals, record);
+            break;
+        case Record::Xf:
+            if (d.size() != XfSize)
+                Broken("a cell style has the wrong size");
+            ++bounds.styles;
+            Append(globals, record);
+            break;
+        case Record::Sst: {
+            std::vector<std::string> pieces{d};
+            Append(globals, record);
+            RecordView next;
+            RecordReader ahead(stream, reader.Offset());
+            while (ahead.Next(next) && next.type == Record::Continue) {
+                pieces.push_back(next.data);
+                Append(globals, next);
+                reader.Next(next);
+            }
+            CheckStringTable(pieces, bounds.strings);
+            break;
+        }
+        case Record::BoundSheet:
+            if (d.size() < 8)
+                Broken("a sheet entry is cut short");
+            CheckString(d, 6, false);
+            if (static_cast<unsigned char>(d[5]) == 0) {
+                sheets.emplace_back(U32(d, 0), globals.size() + 4);
+                Append(globals, record);
+            }
+            break;
+        default: break;
+        }
+    }
+    record.type = Record::Eof;
+    record.data.clear();
+    Append(globals, record);
+
+    std::string out = globals;
+    for (const auto& [offset, entry] : sheets) {
+        Bytes::Set32(out, entry, static_cast<std::uint32_t>(out.size()));
+        out += CleanSheet(stream, offset, bounds);
+    }
+    return out;
+}
+
+} // namespace Spreadsheet::Biff
