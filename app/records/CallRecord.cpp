@@ -200,9 +200,9 @@ bool CallRecord::OnCommand(int command)
             if (currentList->isEnabled())
                 SelectAll(pcSelectAll, currentList);
             break;
-        // Play (PlayButton), convert (ConvertButton) and export (ExportButton) come with the
-        // player and the recording decoder; a row of the local list finds its file with
-        // CallRecords::LocalRowRecording, and the export writes rows with CallRecords::CsvRow.
+        case ControlId::PlayButton: PlayChecked(); break;
+        case ControlId::ConvertButton: ConvertChecked(); break;
+        case ControlId::ExportButton: ExportCurrentList(); break;
         default: handled = false;
         }
     });

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "app/records/calls/CallRecordFiles.h"
 #include "app/records/calls/CallRecordIndex.h"
 #include "app/records/calls/CallRecordInfo.h"
+#include "app/records/calls/RecordingFiles.h"
 #include "app/shell/BasePage.h"
 
 class DataList;
@@ -77,6 +79,14 @@ public:
     // Deletion of the checked records of the selected tab on the PC (CallRecordDelete.cpp).
     void DeleteChecked();
 
+    // Playing, converting and exporting the selected tab's records (CallRecordCommands.cpp).
+    void PlayChecked();
+    // Asks for the target folder and queues the conversion; the file thread decodes.
+    void ConvertChecked();
+    static void ConvertTask(void* page);
+    void RunConversion();
+    void ExportCurrentList();
+
     CallRecordIndex index;
     bool indexRequested = false;
     bool deviceListRequested = false;
@@ -108,6 +118,13 @@ public:
     // The records of the telephone-side rows.
     std::vector<std::unique_ptr<CallRecordInfo>> deviceRecords;
 
+    // Conversions queued for the file thread, oldest first; UI thread.
+    struct ConversionJob {
+        std::wstring targetFolder;
+        std::vector<CallRecords::Conversion> files;
+    };
+    std::deque<ConversionJob> conversions;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -122,6 +139,8 @@ private:
     void Warn(const std::wstring& text);
     DataList* MakeList(int id, const QRect& rect);
     void RebuildAllRecordsList(const std::vector<CallRecordInfo*>& shown);
+    // The rows of a PC-side list as the play and convert commands read them.
+    std::vector<CallRecords::ListRow> ListRows(const DataList* list) const;
     // Empties the PC side: index, records and the six lists.
     void ClearPcSide();
 

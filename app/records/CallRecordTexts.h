@@ -65,6 +65,25 @@ inline const std::wstring kDeletedEnd = L" 条通话记录及其附带的录音�
 inline const std::wstring kOutsideFolder = L"文件不在工作目录中，未删除：";
 inline const std::wstring kNotDeleted = L"无法删除文件：";
 
+// Playing, converting and exporting.
+inline const std::wstring kPlayLimit = L"播放文件数量已经达到30个！";
+inline const std::wstring kPlayLimitCaption = L"警告";
+inline const std::wstring kConverting = L"正在转换 ";
+inline const std::wstring kConvertVerb = L"转换";
+inline const std::wstring kFileUnit = L"个";
+inline const std::wstring kConvertDone = L"转换完成。是否要打开目标目录？";
+inline const std::wstring kConvertPartly = L"转换结束，其中 ";
+inline const std::wstring kConvertPartlyEnd = L" 个录音文件未能转换。是否要打开目标目录？";
+inline const std::wstring kConverted = L"共转换 ";
+inline const std::wstring kConvertedEnd = L" 个录音文件";
+inline const std::wstring kNotConverted = L"，未能转换的个数：";
+inline const std::wstring kSourceMissing = L"录音文件不存在：";
+inline const std::wstring kTargetIsSource = L"目标文件就是录音文件本身，未转换：";
+inline const std::wstring kDecodeFailed = L"录音文件无法读取、不是有效的 Speex 录音，或目标文件无法写入（解码结果 ";
+inline const std::wstring kDecodeFailedEnd = L"）：";
+inline const std::wstring kNoSpeexStream = L"文件中没有 Speex 录音，未生成 WAV 文件：";
+inline const std::wstring kCsvMissing = L"文件不存在：";
+
 // Failures that end a command or a task.
 inline const std::wstring kFailed = L"操作未能完成：";
 

@@ -99,12 +99,4 @@ TEST(CallRecordView, EntriesWithoutStartTimeGiveOneLocalRowPerFile)
     EXPECT_EQ(rows[2].file, L"plain");
 }
 
-TEST(CallRecordView, ALocalRowFindsItsRecordingThroughItsRecord)
-{
-    CallRecordInfo copied = Record(5, L"2015-03-05_10-00-00_0000-loc.mp3", L"");
-    copied.rcPath = L"/w/2015-03/2015-03-05_10-00-00_0000-loc.mp3";
-    EXPECT_EQ(LocalRowRecording(L"/w", &copied, copied.name), copied.rcPath);
-    EXPECT_EQ(LocalRowRecording(L"/w", nullptr, L"2015-03-05 10-00-00.mp3"), L"/w/2015-03-05/2015-03-05 10-00-00.mp3");
-}
-
 } // namespace

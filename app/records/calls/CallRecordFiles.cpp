@@ -94,6 +94,19 @@ std::string CsvRow(const json::Object& record)
     return row + kLineEnd;
 }
 
+const std::wstring& TypeCsvFile(TypeFile file)
+{
+    return CsvFiles()[FileIndexOf(file)].name;
+}
+
+std::string RecordsCsv(const std::vector<const CallRecordInfo*>& records)
+{
+    std::string text = FromUnicode(CsvFiles()[0].header) + kLineEnd;
+    for (const CallRecordInfo* record : records)
+        text += CsvRow(CallRecordToJson(*record));
+    return text;
+}
+
 IndexFile ReadIndexFile(const std::wstring& folder)
 {
     IndexFile file;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "app/records/calls/CallRecordInfo.h"
+#include "app/records/calls/CallTypes.h"
 #include "json/Elements.h"
 
 // The files of the call-record working folder: the index "thjl.dat" (a JSON array of call
@@ -30,6 +32,13 @@ std::string IndexText(const json::Array& index);
 // rest of the row); a missing number, start time or path is one blank. Throws json::Exception
 // when a member has another type.
 std::string CsvRow(const json::Object& record);
+
+// The CSV file of the list of a call type ("/callInThjl.csv", ...; "/localRecord.csv").
+const std::wstring& TypeCsvFile(TypeFile file);
+
+// "thjl.csv" as the export writes it from the all-records list: the six-name header and the row
+// of each record, in the list's order.
+std::string RecordsCsv(const std::vector<const CallRecordInfo*>& records);
 
 // The index file of a folder as read from disk.
 struct IndexFile {

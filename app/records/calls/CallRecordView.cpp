@@ -10,8 +10,6 @@ namespace {
 namespace CallType = Data::CallType;
 
 constexpr std::size_t kStartLength = 19;
-// "YYYY-MM-DD": the folder of a local recording that no record describes.
-constexpr std::size_t kDayLength = 10;
 
 std::wstring Decimal(int value)
 {
@@ -116,13 +114,6 @@ std::vector<LocalFileRow> LocalFileRows(const std::wstring& rcPath)
         rows.push_back({file.substr(0, kStartLength), at == std::wstring::npos ? L"0" : piece.substr(at + 1), file});
     }
     return rows;
-}
-
-std::wstring LocalRowRecording(const std::wstring& folder, const CallRecordInfo* record, const std::wstring& fileName)
-{
-    if (record)
-        return record->rcPath;
-    return folder + L"/" + fileName.substr(0, kDayLength) + L"/" + fileName;
 }
 
 } // namespace CallRecords

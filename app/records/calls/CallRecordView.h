@@ -40,9 +40,4 @@ struct LocalFileRow {
 };
 std::vector<LocalFileRow> LocalFileRows(const std::wstring& rcPath);
 
-// The recording file of a row of the local-recordings list: the record's own path when the row
-// carries one (the copies file recordings under folders of seven characters), otherwise the
-// working folder, the file name's first ten characters as folder, and the file name.
-std::wstring LocalRowRecording(const std::wstring& folder, const CallRecordInfo* record, const std::wstring& fileName);
-
 } // namespace CallRecords
