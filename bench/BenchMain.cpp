@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "harness/PhoneScript.h"
+#include "harness/ScriptedPeer.h"
+#include "harness/TempEnvironment.h"
 #include "protocol/Crc32.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
-#include "tests/protocol/PhoneScript.h"
-#include "tests/support/ScriptedPeer.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/Log.h"
 
@@ -45,7 +45,7 @@ std::string ReplyWithSession(const std::string& request, const std::string& rest
     return "{\"session\" : " + std::to_string(SessionOf(request)) + rest + "}";
 }
 
-void BenchOneFrameExchanges(TestSupport::ScriptedPeer& phone)
+void BenchOneFrameExchanges(Harness::ScriptedPeer& phone)
 {
     PhoneScript script(phone, [](const std::string& request) {
         return Frames(ReplyWithSession(request, ", \"return_code\" : 0, \"data\" : {\"count\" : 42}"));
@@ -65,7 +65,7 @@ void BenchOneFrameExchanges(TestSupport::ScriptedPeer& phone)
                 exchanges, seconds, failures);
 }
 
-void BenchLargeReply(TestSupport::ScriptedPeer& phone)
+void BenchLargeReply(Harness::ScriptedPeer& phone)
 {
     const std::string filler(1024 * 1024, 'd');
     PhoneScript script(phone, [&](const std::string& request) {
@@ -86,7 +86,7 @@ void BenchLargeReply(TestSupport::ScriptedPeer& phone)
                 rounds, bytes / Megabyte);
 }
 
-void BenchRawReply(TestSupport::ScriptedPeer& phone)
+void BenchRawReply(Harness::ScriptedPeer& phone)
 {
     std::string recording(1024 * 1024, '\0');
     for (std::size_t i = 0; i < recording.size(); ++i)
@@ -116,8 +116,8 @@ int main()
 {
     BenchCrc();
 
-    TestSupport::TempEnvironment environment;
-    TestSupport::ScriptedPeer phone;
+    Harness::TempEnvironment environment;
+    Harness::ScriptedPeer phone;
     if (!UsbPort::DeviceChange() || !phone.WaitForConnections(1)) {
         std::printf("the scripted telephone could not be opened\n");
         return 1;

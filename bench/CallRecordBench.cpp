@@ -27,9 +27,9 @@
 #include "app/shell/HomePage.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/TaskThread.h"
+#include "harness/TempEnvironment.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
-#include "tests/support/TempEnvironment.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
 
@@ -128,7 +128,7 @@ void BenchIndexFiles(const std::wstring& folder)
 
 int main(int argc, char* argv[])
 {
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

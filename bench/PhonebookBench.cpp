@@ -14,8 +14,8 @@
 #include "app/phonebook/GroupDatabase.h"
 #include "app/phonebook/PhonebookSheets.h"
 #include "app/shell/Initials.h"
+#include "harness/TempEnvironment.h"
 #include "standin/Phone.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -31,7 +31,7 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BenchCardsToSheet(const TestSupport::TempEnvironment& env, int cards)
+void BenchCardsToSheet(const Harness::TempEnvironment& env, int cards)
 {
     Standin::Phone phone({env.Root() / "phone", "bench-phone"});
     Standin::SampleOptions sample;
@@ -94,7 +94,7 @@ std::vector<Data::InnerContactInfo> Entries(int count)
     return entries;
 }
 
-void BenchExport(const TestSupport::TempEnvironment& env, int count)
+void BenchExport(const Harness::TempEnvironment& env, int count)
 {
     std::ifstream file(Util::Text::StringOp::ToUTF8(Util::GetRootFilePath() + L"/firstchar.txt"), std::ios::binary);
     const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -127,7 +127,7 @@ int main(int argc, char* argv[])
 {
     const int cards = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int entries = argc > 2 ? std::atoi(argv[2]) : 5000;
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     BenchCardsToSheet(env, cards);
     BenchExport(env, entries);
     return 0;

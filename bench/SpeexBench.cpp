@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/SpeexTools.h"
 #include "standin/OggSpeex.h"
-#include "tests/records/SpeexTools.h"
 
 namespace fs = std::filesystem;
 

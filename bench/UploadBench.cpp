@@ -9,12 +9,12 @@
 #include <time.h>
 
 #include "app/records/upload/SendFile.h"
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "protocol/USBPacket.h"
 #include "standin/Phone.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
@@ -37,7 +37,7 @@ double ThreadCpuSeconds()
 
 int main()
 {
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     Standin::Phone phone({environment.Root() / "phone", "bench-phone"});
     phone.Plug();
     if (!UsbPort::DeviceChange()) {

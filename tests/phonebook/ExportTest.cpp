@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/phonebook/GroupDatabase.h"
+#include "harness/TempEnvironment.h"
 #include "tests/phonebook/PhonebookTestSupport.h"
-#include "tests/support/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -75,7 +75,7 @@ protected:
         sqlite3_close(handle);
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     fs::path folder;
     fs::path database;
     std::wstring templatePath = DatabaseExport::TemplatePath();

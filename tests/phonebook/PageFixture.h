@@ -22,11 +22,11 @@
 #include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
 #include "app/shell/TaskThread.h"
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "standin/Phone.h"
 #include "tests/phonebook/PhonebookTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
@@ -167,7 +167,7 @@ protected:
         return sheets;
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     std::unique_ptr<Standin::Phone> phone;
     std::unique_ptr<CKestrineDlg> dialog;
     SheetPage* page = nullptr;

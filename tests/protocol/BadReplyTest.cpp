@@ -5,10 +5,10 @@
 #include <random>
 #include <string>
 
+#include "harness/PhoneScript.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "tests/protocol/ExchangeFixture.h"
-#include "tests/protocol/PhoneScript.h"
 
 // Whatever the telephone sends back, the exchange ends with the parsed reply or the error object.
 namespace {

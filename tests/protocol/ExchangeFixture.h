@@ -5,10 +5,10 @@
 #include <chrono>
 #include <future>
 
+#include "harness/ScriptedPeer.h"
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/DeviceRequest.h"
-#include "tests/support/ScriptedPeer.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 
 // A telephone plugged in and opened through the real UsbPort; exchanges run on a thread of
@@ -51,6 +51,6 @@ protected:
             reply.Begin()->element.As<json::String>().Value().empty();
     }
 
-    TestSupport::TempEnvironment env;
-    TestSupport::ScriptedPeer phone;
+    Harness::TempEnvironment env;
+    Harness::ScriptedPeer phone;
 };

@@ -3,12 +3,12 @@
 #include <chrono>
 #include <string>
 
+#include "harness/PhoneScript.h"
 #include "protocol/Contact.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "protocol/USBPacket.h"
 #include "tests/protocol/ExchangeFixture.h"
-#include "tests/protocol/PhoneScript.h"
 #include "tests/protocol/TextHelpers.h"
 
 using namespace std::chrono_literals;
@@ -196,7 +196,7 @@ TEST_F(Exchange, RecordingFileComesBackAsRawBytes)
 
 TEST(ExchangeWithoutTelephone, ClosedLinkGivesTheErrorObjectAfterTheWriteAttempts)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     ASSERT_FALSE(UsbPort::DeviceChange());
     Data::GetCount request(Data::ResourceType::ContactCards);
     const auto started = std::chrono::steady_clock::now();

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "harness/PhoneScript.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "tests/protocol/ExchangeFixture.h"
-#include "tests/protocol/PhoneScript.h"
 #include "util/Log.h"
 
 namespace {
@@ -32,7 +32,7 @@ std::string CountReply(long long session)
 // Later requests get a one-frame reply.
 class Flood {
 public:
-    Flood(TestSupport::ScriptedPeer& phone, const std::string& payload, std::size_t last = 0)
+    Flood(Harness::ScriptedPeer& phone, const std::string& payload, std::size_t last = 0)
         : state(std::make_shared<State>())
     {
         state->frame = Frame(payload, true);

@@ -21,9 +21,9 @@
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/TaskThread.h"
+#include "harness/TempEnvironment.h"
 #include "standin/Phone.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
@@ -197,7 +197,7 @@ protected:
         return texts;
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     std::unique_ptr<Standin::Phone> phone;
     std::unique_ptr<CKestrineDlg> dialog;
 };

@@ -11,7 +11,7 @@
 
 #include "app/records/media/MediaInfo.h"
 #include "app/records/media/MediaLibrary.h"
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -73,7 +73,7 @@ bool WriteTone(const fs::path& path, int format, double seconds)
 
 TEST(GetMediaDuration, ReadsTheFormatsOfLibsndfile)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     const struct {
         const char* name;
         int format;
@@ -97,7 +97,7 @@ TEST(GetMediaDuration, ReadsTheFormatsOfLibsndfile)
 
 TEST(MediaLibrary, FileHoldsOneUtf8PathAndCrLfPerRow)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     const std::wstring file = MediaLibrary::FilePath(L"/Quorrel/music.dat");
     EXPECT_EQ(file, FromUTF8((env.Documents() / "Quorrel" / "music.dat").string()));
     EXPECT_TRUE(MediaLibrary::Read(file).empty());

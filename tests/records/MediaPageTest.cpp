@@ -28,12 +28,12 @@
 #include "app/shell/StaticX.h"
 #include "app/shell/TaskThread.h"
 #include "app/shell/UiThread.h"
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/ProtocolConstants.h"
 #include "standin/Phone.h"
 #include "standin/Sound.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
@@ -164,7 +164,7 @@ protected:
         });
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     std::unique_ptr<Standin::Phone> phone;
     std::unique_ptr<CKestrineDlg> dialog;
 };

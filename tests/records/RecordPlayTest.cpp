@@ -17,11 +17,11 @@
 #include "app/records/RecordPlayIds.h"
 #include "app/shell/Modal.h"
 #include "app/shell/UiSupport.h"
+#include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 #include "standin/Random.h"
 #include "standin/Synth.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "tests/support/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -115,7 +115,7 @@ protected:
         return dialog.player->mediaStatus() == QMediaPlayer::EndOfMedia && !dialog.nextButton->isEnabled();
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     bool stoppedOnClose = false;
 };
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/SpeexTools.h"
+#include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 #include "standin/Random.h"
 #include "standin/Synth.h"
-#include "tests/records/SpeexTools.h"
-#include "tests/support/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -44,7 +44,7 @@ protected:
         return ReadFile(wav);
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     fs::path source = env.Root() / "work";
     fs::path target = env.Root() / "目标";
     fs::path recording;

@@ -11,10 +11,10 @@
 
 #include "app/records/speex/DecoderSetup.h"
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/SpeexTools.h"
+#include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 #include "tests/records/OggPackets.h"
-#include "tests/records/SpeexTools.h"
-#include "tests/support/TempEnvironment.h"
 
 namespace fs = std::filesystem;
 using SpeexTools::ReadFile;
@@ -103,7 +103,7 @@ protected:
             EXPECT_TRUE(entry.path() == input_ || entry.path().filename() == "ref.raw") << entry.path();
     }
 
-    TestSupport::TempEnvironment env_;
+    Harness::TempEnvironment env_;
     const fs::path folder_ = env_.Root() / "work";
     const fs::path input_ = folder_ / "input.spx";
     std::string messages_;

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/SpeexTools.h"
+#include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 #include "standin/SampleData.h"
-#include "tests/records/SpeexTools.h"
-#include "tests/support/TempEnvironment.h"
 
 namespace fs = std::filesystem;
 using SpeexTools::ReadFile;
@@ -74,7 +74,7 @@ fs::path MakeEncoded(const EncodedCase& c, const fs::path& folder)
 
 class DecodeLikeSpeexdec : public testing::TestWithParam<EncodedCase> {
 protected:
-    TestSupport::TempEnvironment env_;
+    Harness::TempEnvironment env_;
 };
 
 // speexdec runs with its perceptual enhancer named on (its default), the one setting SpeexToWav
@@ -154,7 +154,7 @@ TEST(SampleTelephone, EveryRecordingDecodesLikeSpeexdec)
     options.maxRecordingSeconds = 4;
     const Standin::PhoneContent phone = Standin::MakeSample(options);
     ASSERT_GE(phone.recordingFiles.size(), 2u);
-    const TestSupport::TempEnvironment env;
+    const Harness::TempEnvironment env;
     const fs::path input = env.Root() / "recording.spx";
     const fs::path ours = env.Root() / "ours.wav";
     const fs::path theirs = env.Root() / "theirs.wav";
@@ -187,7 +187,7 @@ protected:
         return ReadFile(output);
     }
 
-    TestSupport::TempEnvironment env_;
+    Harness::TempEnvironment env_;
     const fs::path folder_ = env_.Root() / "work";
     std::string messages_;
 };

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/records/upload/SendFile.h"
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "standin/Phone.h"
-#include "tests/support/TempEnvironment.h"
 #include "tests/support/Wait.h"
 #include "usb/UsbPort.h"
 #include "util/Log.h"
@@ -98,7 +98,7 @@ protected:
         return count;
     }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     std::unique_ptr<Standin::Phone> phone;
     std::mutex logLock;
     std::vector<std::string> log;

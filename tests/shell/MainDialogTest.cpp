@@ -29,15 +29,15 @@
 #include "app/shell/TaskThread.h"
 #include "app/shell/Title.h"
 #include "app/shell/UiSupport.h"
+#include "harness/ChildProcess.h"
+#include "harness/ScriptedPeer.h"
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "json/Reader.h"
 #include "protocol/DeviceRequest.h"
 #include "protocol/USBPacket.h"
 #include "standin/Phone.h"
 #include "tests/shell/ShellTestSupport.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/ScriptedPeer.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/DeviceInterface.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
@@ -46,8 +46,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using Harness::ChildProcess;
 using ShellTest::WaitFor;
-using TestSupport::ChildProcess;
 
 const std::wstring kNotYetRead = L"尚未获取";
 
@@ -82,7 +82,7 @@ protected:
     QString UsbTooltip() const { return dialog->footer->usbButton->toolTip(); }
     std::wstring FooterPath() const { return dialog->footer->pathLabel->labelText; }
 
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     std::unique_ptr<CKestrineDlg> dialog;
 };
 
@@ -292,7 +292,7 @@ protected:
     {
         output = env.Root() / ("phone-" + std::to_string(++runs) + ".log");
         phone = std::make_unique<ChildProcess>(
-            TestSupport::BesideTest("kestrine-phone"),
+            Harness::BesideProgram("kestrine-phone"),
             std::vector<std::string>{"--data", (env.Root() / "phone").string(), "--name", "desk"}, output);
         ASSERT_TRUE(phone->Started());
     }
@@ -345,7 +345,7 @@ TEST_F(KilledTelephoneTest, TelephoneBackBeforeItWasMissedIsQueriedAgain)
 
 TEST_F(MainDialogTest, FractionalFreeSpaceShowsWholeMegabytes)
 {
-    TestSupport::ScriptedPeer peer("scripted-phone");
+    Harness::ScriptedPeer peer("scripted-phone");
     peer.SetResponder(&AnswerDeviceInfo);
     CKestrineDlg& window = Start();
     HomePage& home = *window.homePage;
@@ -369,7 +369,7 @@ TEST_F(MainDialogTest, FractionalFreeSpaceShowsWholeMegabytes)
 
 TEST_F(MainDialogTest, StartUpDropsWhatTheTelephoneLeftAfterTheQuery)
 {
-    TestSupport::ScriptedPeer peer("scripted-phone");
+    Harness::ScriptedPeer peer("scripted-phone");
     peer.SetResponder(&AnswerDeviceInfoAndLeaveAMessage);
     CKestrineDlg& window = Start();
     ASSERT_TRUE(WaitFor([&] { return window.homePage->recordingCountLabel->labelText != kNotYetRead; }));

@@ -11,7 +11,7 @@
 
 #include "app/shell/Settings.h"
 #include "app/shell/SingleInstance.h"
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 #include "tests/support/Wait.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -71,7 +71,7 @@ Finished RunProgram(const std::string& program, std::chrono::seconds bound)
 
 TEST(SingleInstanceTest, SecondStartEndsAtOnceWithoutAWord)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     EXPECT_EQ(SingleInstance::LockFilePath(), (env.Runtime() / "Kestrine").string());
     ASSERT_TRUE(SingleInstance::TakeLock());
     // The lock is per open file: a second take in this process fails as another process's would.
@@ -86,7 +86,7 @@ TEST(SingleInstanceTest, SecondStartEndsAtOnceWithoutAWord)
 
 TEST(SettingsTest, FirstStartCreatesTheThreeFoldersAndTheFile)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     const fs::path quorrel = env.Documents() / "Quorrel";
     const Settings::WorkingFolders folders = Settings::LoadOrCreate();
 
@@ -111,7 +111,7 @@ TEST(SettingsTest, FirstStartCreatesTheThreeFoldersAndTheFile)
 
 TEST(SettingsTest, ExistingFileIsReadAsItStandsAndLeftUntouched)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     const fs::path quorrel = env.Documents() / "Quorrel";
     fs::create_directories(quorrel);
     const std::string content = "[PathSetting]\r\nContact=/data/通讯录 ☃\r\n";
@@ -127,7 +127,7 @@ TEST(SettingsTest, ExistingFileIsReadAsItStandsAndLeftUntouched)
 
 TEST(SettingsTest, StoreWritesOneKeyInUtf8AndCreatesAMissingFile)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     fs::create_directories(env.Documents() / "Quorrel");
     // Characters outside GBK survive: the value is UTF-8.
     Settings::Store(Settings::kCallRecordKey, L"/data/录音 ☃ 😀");

@@ -10,11 +10,11 @@
 #include <signal.h>
 #include <thread>
 
+#include "harness/ChildProcess.h"
 #include "protocol/DeviceRequest.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "tests/standin/PhoneFixture.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/Wait.h"
 #include "usb/DeviceInterface.h"
 
@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace Type = Data::ResourceType;
 
-using TestSupport::ChildProcess;
+using Harness::ChildProcess;
 
 class DeviceTest : public PhoneFixture {};
 
@@ -97,7 +97,7 @@ TEST_F(DeviceTest, EachHandledRequestIsLoggedOnOneLine)
 
 std::filesystem::path ProgramPath()
 {
-    return TestSupport::BesideTest("kestrine-phone");
+    return Harness::BesideProgram("kestrine-phone");
 }
 
 std::string ReadText(const std::filesystem::path& path)
@@ -108,7 +108,7 @@ std::string ReadText(const std::filesystem::path& path)
 
 TEST(ProgramTest, HelpDocumentsTheOptions)
 {
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     const std::filesystem::path output = environment.Root() / "help.txt";
     ChildProcess program(ProgramPath(), {"--help"}, output);
     ASSERT_TRUE(program.Started());
@@ -121,7 +121,7 @@ TEST(ProgramTest, HelpDocumentsTheOptions)
 
 TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm)
 {
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     const std::filesystem::path output = environment.Root() / "phone.log";
     ChildProcess program(
         ProgramPath(), {"--sample", "--seed", "7", "--data", (environment.Root() / "data").string(), "--name", "desk"},
@@ -141,7 +141,7 @@ TEST(ProgramTest, SampleTelephoneAnswersAndLeavesNothingOnSigterm)
 
 TEST(ProgramTest, BadOptionIsRefused)
 {
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     ChildProcess program(ProgramPath(), {"--no-such-option"}, environment.Root() / "out.txt");
     ASSERT_TRUE(program.Started());
     EXPECT_EQ(program.Wait(), 2);

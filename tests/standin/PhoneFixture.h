@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "standin/Phone.h"
-#include "tests/support/TempEnvironment.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
@@ -51,7 +51,7 @@ protected:
         return object[key].As<json::String>().Value();
     }
 
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     std::unique_ptr<Standin::Phone> phone;
 };
 

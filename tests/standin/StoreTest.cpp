@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "harness/TempEnvironment.h"
 #include "standin/PhoneStore.h"
 #include "standin/SampleData.h"
-#include "tests/support/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace StandinTest {
@@ -43,7 +43,7 @@ Standin::SampleOptions SmallSample()
 
 class StoreTest : public ::testing::Test {
 protected:
-    TestSupport::TempEnvironment environment;
+    Harness::TempEnvironment environment;
     fs::path folder = environment.Root() / "data";
 };
 

@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using namespace DeviceInterface;
 
 TEST(DeviceInterface, ClassFolderLivesUnderTheRuntimeFolder)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     const std::string expected =
         (env.Runtime() / "device-interfaces" / "{8E120C45-4968-4188-BA19-9A82361C8FA8}").string();
     EXPECT_EQ(InterfaceClassFolder(), expected);
@@ -37,7 +37,7 @@ TEST(DeviceInterface, ClassFolderLivesUnderTheRuntimeFolder)
 
 TEST(DeviceInterface, WithoutRuntimeFolderAPrivateTmpFolderIsUsed)
 {
-    TestSupport::TempEnvironment env;
+    Harness::TempEnvironment env;
     ::unsetenv("XDG_RUNTIME_DIR");
     const std::string base = "/tmp/kestrine-runtime-" + std::to_string(::getuid());
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/ScriptedPeer.h"
-#include "tests/support/TempEnvironment.h"
+#include "harness/ScriptedPeer.h"
+#include "harness/TempEnvironment.h"
 #include "usb/DeviceInterface.h"
 #include "util/Log.h"
 
 namespace {
 
 using namespace std::string_literals;
-using TestSupport::ScriptedPeer;
+using Harness::ScriptedPeer;
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kExchangeBuffer = 2048;
@@ -113,7 +113,7 @@ protected:
         return lines;
     }
 
-    TestSupport::TempEnvironment env_;
+    Harness::TempEnvironment env_;
     std::vector<std::unique_ptr<ScriptedPeer>> peers_;
 };
 

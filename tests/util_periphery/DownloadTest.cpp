@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "LoopbackServer.h"
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -70,7 +70,7 @@ protected:
         return info;
     }
 
-    TestSupport::TempEnvironment home;
+    Harness::TempEnvironment home;
     fs::path target = home.Root() / "下载.bin";
     fs::path partial = home.Root() / "下载.bin.tmp";
 };

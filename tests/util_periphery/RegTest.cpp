@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ class Reg : public ::testing::Test {
 protected:
     void SetUp() override { fs::create_directories(Util::Reg::KeyFolder(Util::HKEY_CURRENT_USER, appKey)); }
 
-    TestSupport::TempEnvironment home;
+    Harness::TempEnvironment home;
 };
 
 TEST_F(Reg, StoreLivesUnderTheConfigFolderWithRootKeysAsFolders)

@@ -8,7 +8,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -64,7 +64,7 @@ protected:
 
     std::string Digest() const { return Util::Text::StringOp::ToBase64(ReadFile(digest)); }
 
-    TestSupport::TempEnvironment home;
+    Harness::TempEnvironment home;
     fs::path data = home.Root() / "data.txt";
     fs::path digest = home.Root() / "data.sha1";
 };

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace TestSupport {
+namespace Harness {
 
 // Points HOME, XDG_RUNTIME_DIR, XDG_DOCUMENTS_DIR and the XDG config, data and cache folders at a
 // fresh temporary folder for as long as it lives, then restores them and removes the folder.
@@ -34,4 +34,4 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-} // namespace TestSupport
+} // namespace Harness

@@ -1,4 +1,4 @@
-#include "tests/support/ScriptedPeer.h"
+#include "harness/ScriptedPeer.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "usb/DeviceInterface.h"
 
-namespace TestSupport {
+namespace Harness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -311,4 +311,4 @@ void ScriptedPeer::SetResponder(Responder responder)
     responder_ = std::move(responder);
 }
 
-} // namespace TestSupport
+} // namespace Harness

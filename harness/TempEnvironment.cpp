@@ -1,10 +1,10 @@
-#include "tests/support/TempEnvironment.h"
+#include "harness/TempEnvironment.h"
 
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
-namespace TestSupport {
+namespace Harness {
 
 TempEnvironment::TempEnvironment()
 {
@@ -46,4 +46,4 @@ TempEnvironment::~TempEnvironment()
     std::filesystem::remove_all(root_, ignored);
 }
 
-} // namespace TestSupport
+} // namespace Harness

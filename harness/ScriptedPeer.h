@@ -14,7 +14,7 @@
 
 #include "usb/UniqueFd.h"
 
-namespace TestSupport {
+namespace Harness {
 
 // A telephone on the device side of the device-interface layer, scripted by a test. It works
 // with raw bytes: one frame is one record on a pipe, whatever it holds.
@@ -31,8 +31,8 @@ namespace TestSupport {
 // Environment: the interface-class folder comes from XDG_RUNTIME_DIR (see TempEnvironment);
 // set it before constructing a peer.
 //
-//   TestSupport::TempEnvironment env;
-//   TestSupport::ScriptedPeer phone;            // plugged in
+//   Harness::TempEnvironment env;
+//   Harness::ScriptedPeer phone;            // plugged in
 //   ASSERT_TRUE(UsbPort::DeviceChange());
 //   ASSERT_TRUE(phone.WaitForConnections(1));
 //   UsbPort::WriteToUsb("ping", 4);
@@ -121,4 +121,4 @@ private:
     Responder responder_;
 };
 
-} // namespace TestSupport
+} // namespace Harness

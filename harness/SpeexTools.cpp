@@ -1,4 +1,4 @@
-#include "tests/records/SpeexTools.h"
+#include "harness/SpeexTools.h"
 
 #include <fcntl.h>
 #include <fstream>

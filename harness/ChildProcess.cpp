@@ -1,4 +1,4 @@
-#include "tests/support/ChildProcess.h"
+#include "harness/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace TestSupport {
+namespace Harness {
 
 ChildProcess::ChildProcess(const std::filesystem::path& program, std::vector<std::string> arguments,
                            const std::filesystem::path& output)
@@ -50,9 +50,9 @@ int ChildProcess::Wait()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::filesystem::path BesideTest(const std::string& program)
+std::filesystem::path BesideProgram(const std::string& program)
 {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path() / program;
 }
 
-} // namespace TestSupport
+} // namespace Harness

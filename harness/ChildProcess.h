@@ -5,13 +5,13 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace TestSupport {
+namespace Harness {
 
-// A program run by a test, with its standard output and error in a file; killed (SIGKILL) and
+// A program run by a test or a benchmark, with its standard output and error in a file; killed (SIGKILL) and
 // reaped when the object goes if it still runs. It inherits the environment, so a
 // TempEnvironment made before it applies to it too.
 //
-//   TestSupport::ChildProcess phone(TestSupport::BesideTest("kestrine-phone"), {"--name", "desk"}, log);
+//   Harness::ChildProcess phone(Harness::BesideProgram("kestrine-phone"), {"--name", "desk"}, log);
 //   phone.Signal(SIGTERM);
 //   EXPECT_EQ(phone.Wait(), 0);
 class ChildProcess {
@@ -31,7 +31,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// A program built beside the running test executable.
-std::filesystem::path BesideTest(const std::string& program);
+// A program built beside the running executable.
+std::filesystem::path BesideProgram(const std::string& program);
 
-} // namespace TestSupport
+} // namespace Harness

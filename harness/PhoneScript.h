@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/ScriptedPeer.h"
 #include "json/Reader.h"
 #include "protocol/USBPacket.h"
-#include "tests/support/ScriptedPeer.h"
 
 // Frames as the telephone sends them.
 inline std::string Frame(const std::string& payload, bool follow = false)
@@ -52,7 +52,7 @@ class PhoneScript {
 public:
     using Reply = std::function<std::vector<std::string>(const std::string& request)>;
 
-    PhoneScript(TestSupport::ScriptedPeer& phone, Reply reply) : state(std::make_shared<State>())
+    PhoneScript(Harness::ScriptedPeer& phone, Reply reply) : state(std::make_shared<State>())
     {
         state->reply = std::move(reply);
         phone.SetResponder([state = state](const std::string& frame) { return state->Answer(frame); });
