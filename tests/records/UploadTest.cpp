@@ -197,6 +197,25 @@ TEST_F(UploadTest, FailuresEndWithTheirCodeAndText)
     EXPECT_EQ(result.message, L"数据包发送错误，请检查USB连接。");
 }
 
+TEST_F(UploadTest, AFileCutShortWhileItGoesOutIsNoSuccess)
+{
+    // Longer than any read-ahead of the file, so the cut is met before the last piece.
+    const std::string bytes = Pattern(200000);
+    Announce(L"cut.jpg");
+    const std::wstring file = WriteLocal("cut.jpg", bytes);
+    const Upload::Progress cut = [&](int) { fs::resize_file(env.Root() / "cut.jpg", 2000); };
+    int size = -7;
+    const SendFileResult result = SendFileToDevice(file, &size, cut, kQuick);
+    EXPECT_EQ(result.code, Upload::Code::NoFile);
+    EXPECT_EQ(result.message, L"文件不存在。");
+    EXPECT_EQ(size, 200000);
+    EXPECT_TRUE(Util::IsWriteLogOn());
+    // No closing frame went out: the telephone drops what it had at the next request.
+    Data::GetCount(Data::ResourceType::Pictures).Transfer();
+    EXPECT_EQ(LogLines("upload of \"cut.jpg\" abandoned"), 1);
+    EXPECT_FALSE(fs::exists(Stored("cut.jpg")));
+}
+
 TEST_F(UploadTest, MissingAndOversizedFilesSendNothing)
 {
     const std::wstring folder = Util::Text::StringOp::FromUTF8(env.Root().string());

@@ -1,5 +1,6 @@
 #include "app/records/upload/SendFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -120,7 +121,13 @@ int SendPieces(std::FILE* file, std::int64_t length, const Progress& progress, c
     for (std::int64_t k = 1; k <= pieces; ++k) {
         if (k == pieces)
             packet.follow = false;
-        const std::size_t read = std::fread(piece.data(), 1, piece.size(), file);
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(USBPacket::MaxPayloadLength, length - (k - 1) * USBPacket::MaxPayloadLength));
+        const std::size_t read = std::fread(piece.data(), 1, wanted, file);
+        // A file cut short or unreadable on the way gets no closing frame: the telephone must not
+        // keep a part of it as the whole.
+        if (read != wanted)
+            return Code::NoFile;
         packet.payload.assign(piece.data(), read);
         const std::string frame = packet.Serialize();
         for (;;) {

@@ -16,7 +16,7 @@ namespace Upload {
 
 namespace Code {
 constexpr int Sent = 0;
-constexpr int NoFile = -1; // the path is empty, or no regular file can be read there
+constexpr int NoFile = -1; // the path is empty, or no regular file can be read there whole
 constexpr int WriteFailed = -2; // a frame could not be written in 10 tries
 constexpr int NoAnswer = -3; // no answer to a frame in time, and the link could not be reset
 constexpr int TooLarge = -4; // 2 GiB or more: the frame count and the size shown would overflow
