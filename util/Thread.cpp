@@ -22,6 +22,7 @@ void* ThreadProc(void* object)
                 delete thread;
         }
     } selfStop{thread};
+    thread->launched_.wait(false);
     thread->state(Thread::Running);
     thread->run();
     thread->state(Thread::Finished);
@@ -52,6 +53,8 @@ void Thread::start()
         return;
     }
     handle_ = reinterpret_cast<void*>(thread);
+    launched_.store(true);
+    launched_.notify_one();
 }
 
 void Thread::stop()

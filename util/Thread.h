@@ -34,6 +34,10 @@ private:
     void* handle_ = nullptr;
     int id_ = 0;
     std::atomic<Status> state_{Created};
+    // Set once start() has stored the handle: the new thread waits for it before run(), so a
+    // run() that stops its own thread finds the handle, and start() never writes to an object
+    // that thread has already deleted.
+    std::atomic<bool> launched_{false};
 };
 
 } // namespace Util
