@@ -7,6 +7,8 @@
 #include <QMetaObject>
 #include <QScreen>
 
+#include <chrono>
+
 #include "app/main/MainDialogIds.h"
 #include "app/main/PageTable.h"
 #include "app/shell/AppInfo.h"
@@ -28,6 +30,8 @@
 namespace {
 
 const std::wstring kToolbarFolder = L"/res/tooBar";
+// How long closing waits for the task being run to end.
+constexpr std::chrono::seconds kTaskEndWait{5};
 
 // Position of a navigation command in the page table and the button and image arrays.
 std::size_t indexOf(int command)
@@ -53,8 +57,15 @@ CKestrineDlg::~CKestrineDlg()
     // Tasks still running make no more window changes from here on.
     UiThread::SetOpen(false);
     deviceWatcher.reset();
-    for (auto& page : dataPages)
-        page.reset();
+    // A task still running uses its page. When one does not end in time, the pages are left to
+    // the end of the process, which follows at once.
+    const bool tasksEnded = TaskThread::FinishUp(kTaskEndWait);
+    for (auto& page : dataPages) {
+        if (tasksEnded || !page)
+            page.reset();
+        else
+            page.release()->setParent(nullptr);
+    }
     HomePage::DeleteInstance();
     Footer::DeleteInstance();
     // The progress strip outlives the window.

@@ -1,5 +1,7 @@
 #include "app/shell/TaskThread.h"
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cxxabi.h>
 #include <optional>
@@ -44,13 +46,42 @@ void TaskThread::Post(void (*function)(void*), void* argument)
     queue.push_back(TaskItem{function, argument});
 }
 
+bool TaskThread::IsIdle()
+{
+    std::lock_guard guard(lock);
+    return queue.empty() && !running;
+}
+
+bool TaskThread::FinishUp(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool idle = true;
+    for (TaskThread* thread : {s_deviceThread, s_fileThread}) {
+        if (!thread)
+            continue;
+        {
+            std::lock_guard guard(thread->lock);
+            thread->queue.clear();
+        }
+        // A task may be waiting in a hand-back: the UI thread takes it (the closed hand-back
+        // drops the work), so the task goes on to its end.
+        while (!thread->IsIdle() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        idle = idle && thread->IsIdle();
+    }
+    return idle;
+}
+
 int TaskThread::run()
 {
     for (;;) {
         std::optional<TaskItem> item;
         {
             std::lock_guard guard(lock);
-            if (!queue.empty()) {
+            running = !queue.empty();
+            if (running) {
                 item = queue.front();
                 queue.pop_front();
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <mutex>
 
@@ -24,9 +25,17 @@ public:
 
     void Post(void (*function)(void*), void* argument);
 
+    // The end of the main window: drops the tasks still queued on both workers and waits, at
+    // most `limit`, for the tasks they are running to end, taking the UI thread's share of
+    // their hand-backs meanwhile. True when both are idle. UI thread only.
+    static bool FinishUp(std::chrono::milliseconds limit);
+
     int run() override;
 
 private:
+    bool IsIdle();
+
     std::deque<TaskItem> queue;
+    bool running = false;
     std::mutex lock;
 };

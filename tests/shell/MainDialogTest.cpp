@@ -16,6 +16,7 @@
 #include <optional>
 #include <signal.h>
 #include <string>
+#include <thread>
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
@@ -29,6 +30,7 @@
 #include "app/shell/TaskThread.h"
 #include "app/shell/Title.h"
 #include "app/shell/UiSupport.h"
+#include "app/shell/UiThread.h"
 #include "harness/ChildProcess.h"
 #include "harness/ScriptedPeer.h"
 #include "harness/TempEnvironment.h"
@@ -431,4 +433,31 @@ TEST_F(MainDialogTest, UsbIconCannotBePressed)
     QTest::mouseClick(window.footer->usbButton, Qt::LeftButton);
     EXPECT_EQ(pressed.count(), 0);
     EXPECT_EQ(UsbTooltip(), "USB未连接");
+}
+
+TEST_F(MainDialogTest, ClosingWaitsForTheRunningTaskAndDropsTheQueuedOnes)
+{
+    Start();
+    struct Task {
+        std::atomic<int> handBacks{0};
+        std::atomic<bool> ended{false};
+        std::atomic<bool> queuedRan{false};
+    } task;
+    TaskThread::GetDeviceThread()->Post(
+        [](void* argument) {
+            auto* state = static_cast<Task*>(argument);
+            // A page's task reporting its progress while the window closes.
+            for (int step = 0; step < 40; ++step) {
+                UiThread::Run([state] { ++state->handBacks; });
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            state->ended = true;
+        },
+        &task);
+    TaskThread::GetDeviceThread()->Post([](void* argument) { static_cast<Task*>(argument)->queuedRan = true; }, &task);
+    ASSERT_TRUE(WaitFor([&] { return task.handBacks > 0; }));
+    dialog.reset();
+    EXPECT_TRUE(task.ended);
+    EXPECT_FALSE(task.queuedRan);
+    EXPECT_LT(task.handBacks, 40);
 }
