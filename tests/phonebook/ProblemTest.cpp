@@ -203,4 +203,34 @@ TEST(SpreadsheetProblems, ADirectoryNameLongerThanItsFieldIsHarmless)
     EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 4, 4), (std::vector<std::wstring>{L"", L"", L"text", L"Alice"}));
 }
 
+// A DIFAT sector that is the file's last sector, stored short: its table lies past the end of
+// the file. The bytes after the end are kept in the string's memory (a smaller size keeps the
+// capacity) and hold a valid table, so a reader that went past the end would open the file.
+TEST(SpreadsheetProblems, AnAllocationTableSectorPastTheEndIsDamage)
+{
+    constexpr size_t sector = 512;
+    std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
+    const std::uint32_t fat = static_cast<unsigned char>(bytes[76]);
+    // 110 table sectors, all the one real table: 109 in the header, the last one in the DIFAT
+    // sector 111, the file's last.
+    constexpr std::uint32_t difat = 111;
+    bytes.resize(sector * (difat + 2), '\0');
+    Patch32(bytes, 44, 110);
+    Patch32(bytes, 68, difat);
+    Patch32(bytes, 72, 1);
+    for (size_t i = 0; i < 109; ++i)
+        Patch32(bytes, 76 + 4 * i, fat);
+    const size_t at = sector * (difat + 1);
+    Patch32(bytes, at, fat);
+    for (size_t i = 1; i < sector / 4; ++i)
+        Patch32(bytes, at + 4 * i, 0xFFFFFFFE);
+    bytes.resize(at + 1);
+    try {
+        Spreadsheet::CompoundFile::Reader reader(bytes);
+        ADD_FAILURE() << "read the allocation table past the end of the file";
+    } catch (const Spreadsheet::Error& error) {
+        EXPECT_EQ(error.GetProblem(), Problem::Damaged) << error.what();
+    }
+}
+
 } // namespace
