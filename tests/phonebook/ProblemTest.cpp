@@ -147,6 +147,15 @@ const Case Cases[] = {
          const std::string bof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);
          SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"Book", bof));
      }},
+    {".xls with one long shared string in many cells", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(1);
+         book.sheets[0].name = L"Sheet1";
+         for (int row = 0; row < 1100; ++row)
+             book.sheets[0].cells[{row, 0}] = {std::wstring(32767, L'x')};
+         SheetTest::WriteBytes(path, Spreadsheet::Xls::Write(book));
+     }},
     {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
      [](const auto& path) {
          Spreadsheet::Xls::Book book;

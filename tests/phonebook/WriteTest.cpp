@@ -95,10 +95,12 @@ TEST_F(TemplateSheet, TenThousandRowsReadBackByBothHoldersAndByXlrd)
 TEST_F(TemplateSheet, TextsThatStressTheStringTable)
 {
     // Long CJK texts cross the 8224-byte record limit of the string table; a character outside
-    // the basic plane must not be cut in half there.
+    // the basic plane must not be cut in half there. A text over three records is read whole,
+    // and the texts after it stay in their cells.
     std::vector<std::vector<std::wstring>> rows;
     for (int i = 0; i < 300; ++i)
         rows.push_back({std::wstring(1000 + i, L'汉') + L"😀" + std::to_wstring(i), L"x"});
+    rows.push_back({std::wstring(9000, L'长'), L"备注之后"});
     rows.push_back({L"Tab\tand\nline", L"\u00A0nbsp\u00A0"});
     {
         WpsWorkbook wps;

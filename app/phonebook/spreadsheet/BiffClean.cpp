@@ -33,16 +33,24 @@ void CheckString(const std::string& data, std::size_t at, bool lengthIn16Bits)
     ReadUnicodeString({data}, piece, at, lengthIn16Bits);
 }
 
-// The string table with its continuations: every string it announces must be there.
-void CheckStringTable(const std::vector<std::string>& pieces, std::uint32_t& count)
+// A string table of `count` strings of one character (libfreexl takes no empty string), each
+// whole within its record.
+void AppendPlaceholderStrings(std::string& out, std::uint32_t count)
 {
-    if (pieces[0].size() < 8)
-        Broken("the string table is cut short");
-    count = U32(pieces[0], 4);
-    std::size_t piece = 0;
-    std::size_t at = 8;
-    for (std::uint32_t i = 0; i < count; ++i)
-        ReadUnicodeString(pieces, piece, at, true);
+    const std::string placeholder("\x01\x00\x00x", 4); // length 1, 8-bit characters, "x"
+    RecordView record;
+    record.type = Record::Sst;
+    Bytes::Put32(record.data, count);
+    Bytes::Put32(record.data, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (record.data.size() + placeholder.size() > MaxRecordData) {
+            Append(out, record);
+            record.type = Record::Continue;
+            record.data.clear();
+        }
+        record.data += placeholder;
+    }
+    Append(out, record);
 }
 
 struct Bounds {
@@ -159,16 +167,12 @@ std::string CleanCopy(const std::string& stream)
             Append(globals, record);
             break;
         case Record::Sst: {
+            // libfreexl misreads a string that runs over more than one continuation: it gets
+            // placeholders, and the texts come from Scan.
             std::vector<std::string> pieces{d};
-            Append(globals, record);
-            RecordView next;
-            RecordReader ahead(stream, reader.Offset());
-            while (ahead.Next(next) && next.type == Record::Continue) {
-                pieces.push_back(next.data);
-                Append(globals, next);
-                reader.Next(next);
-            }
-            CheckStringTable(pieces, bounds.strings);
+            reader.TakeContinuations(pieces);
+            bounds.strings = static_cast<std::uint32_t>(ReadStringTable(pieces).size());
+            AppendPlaceholderStrings(globals, bounds.strings);
             break;
         }
         case Record::BoundSheet:
