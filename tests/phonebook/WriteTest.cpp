@@ -165,6 +165,21 @@ TEST_F(TemplateSheet, ASheetWrittenTwiceKeepsBothWrites)
     SheetTest::ExpectXlrdAgrees(folder.path() / Name);
 }
 
+TEST_F(TemplateSheet, ATextLongerThanACellHoldsIsRefused)
+{
+    const std::wstring longest = std::wstring(32765, L'长') + L"😀";
+    {
+        ExcelWorkbook excel;
+        const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.wide(Name)));
+        EXPECT_TRUE(excel.WriteRow(cells, 2, {longest, L"之后"}));
+        ExpectProblem(Spreadsheet::Problem::NotWritable, [&] { excel.WriteRow(cells, 3, {longest + L"长"}); });
+    }
+    ExcelWorkbook excel;
+    const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.wide(Name)));
+    EXPECT_EQ(excel.ReadRow(cells, 2, 2), (std::vector<std::wstring>{longest, L"之后"}));
+    SheetTest::ExpectXlrdAgrees(folder.path() / Name);
+}
+
 TEST_F(TemplateSheet, AFileChangedByAnotherProgramIsNotOverwritten)
 {
     ExcelWorkbook excel;
