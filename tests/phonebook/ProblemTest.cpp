@@ -156,6 +156,20 @@ const Case Cases[] = {
              book.sheets[0].cells[{row, 0}] = {std::wstring(32767, L'x')};
          SheetTest::WriteBytes(path, Spreadsheet::Xls::Write(book));
      }},
+    {".xls whose cells span a whole sheet under a small dimension", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(1);
+         book.sheets[0].name = L"Sheet1";
+         book.sheets[0].cells[{0, 0}] = {L"A1"};
+         book.sheets[0].cells[{65535, 255}] = {L"IV65536"};
+         std::string bytes = Spreadsheet::Xls::Write(book);
+         const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
+         Patch32(bytes, at + 8, 1);
+         bytes[at + 4 + 10] = 1;
+         bytes[at + 4 + 11] = 0;
+         SheetTest::WriteBytes(path, bytes);
+     }},
     {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
      [](const auto& path) {
          Spreadsheet::Xls::Book book;
@@ -239,6 +253,43 @@ TEST(SpreadsheetProblems, AnAllocationTableSectorPastTheEndIsDamage)
         ADD_FAILURE() << "read the allocation table past the end of the file";
     } catch (const Spreadsheet::Error& error) {
         EXPECT_EQ(error.GetProblem(), Problem::Damaged) << error.what();
+    }
+}
+
+// libfreexl keeps the cells in a table of the size the sheet's DIMENSION record gives: one
+// that did not cover the cells emptied the whole sheet without a word, one after the cells
+// overran the table.
+TEST(SpreadsheetProblems, TheSheetsOwnDimensionIsNotTrusted)
+{
+    const std::string fixture = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+    const size_t dimension = fixture.find(std::string("\x00\x02\x0E\x00", 4));
+    const size_t number = fixture.find(std::string("\x03\x02\x0E\x00", 4), dimension);
+    ASSERT_NE(number, std::string::npos);
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> patch;
+    } cases[] = {
+        {"covers two rows", [&](std::string& bytes) { Patch32(bytes, dimension + 8, 2); }},
+        {"covers nothing",
+         [&](std::string& bytes) {
+             Patch32(bytes, dimension + 4, 0);
+             Patch32(bytes, dimension + 8, 0);
+             Patch32(bytes, dimension + 12, 0);
+         }},
+        // A cell record turned into a second DIMENSION claiming rows and columns past the sheet.
+        {"a second one among the cells", [&](std::string& bytes) { bytes[number] = 0x00; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = fixture;
+        c.patch(bytes);
+        TempFolder folder;
+        SheetTest::WriteBytes(folder.path() / "sheet.xls", bytes);
+        ExcelWorkbook excel;
+        const auto worksheet = excel.Open(excel.CreateApplication(), folder.wide("sheet.xls"));
+        EXPECT_EQ(excel.GetUsedSize(worksheet).rows, 20);
+        EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 4, 6),
+                  (std::vector<std::wstring>{L"", L"", L"text", L"Alice", L"", L"far"}));
     }
 }
 
