@@ -84,6 +84,38 @@ TEST_F(ContactPageTest, CopyToComputerReadsSevenCardsInTwoWindowsIntoANewSheet)
     EXPECT_EQ(Fields(ReadBack(sheets[0])), Fields(StoredCards(phone->Store())));
 }
 
+TEST_F(ContactPageTest, LaterShowsAskForTheCountAgainOnlyWhenItIsNotKnown)
+{
+    phone->Unplug();
+    UsbPort::DeviceChange();
+    dialog = std::make_unique<CKestrineDlg>();
+    dialog->OnInitDialog();
+    dialog->show();
+    EXPECT_TRUE(WaitFor([this] { return !dialog->homePage->GetPath(HomePage::CallRecordFolder).empty(); }));
+    Drain();
+    const auto show = [this] {
+        dialog->OnCommand(ControlId::NavHome);
+        dialog->OnCommand(ControlId::NavContact);
+        Drain();
+        return dialog->DataPage(ControlId::NavContact)->statusLabel->labelText;
+    };
+    // Unplugged at the first show; asked again at the next one.
+    EXPECT_EQ(show(), L"0 张");
+    phone->Plug();
+    dialog->OnDeviceChange();
+    EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen(); }));
+    Drain();
+    EXPECT_EQ(show(), L"7 张");
+    const std::size_t heard = phone->Requests().size();
+    EXPECT_EQ(show(), L"7 张");
+    EXPECT_EQ(phone->Requests().size(), heard);
+    // The home page learned another count meanwhile.
+    ASSERT_TRUE(phone->Store().StoreCards({}, true));
+    g_cardCount = 9;
+    EXPECT_EQ(show(), L"0 张");
+    EXPECT_EQ(g_cardCount, 0);
+}
+
 TEST_F(ContactPageTest, SyncSendsBatchesOfTenAndReplacesTheBookWhenAsked)
 {
     MakeSheet("通讯录甲.xls", Cards(25));

@@ -32,6 +32,15 @@ void Patch32(std::string& bytes, size_t at, std::uint32_t value)
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
+// The last DIMENSION record of a written workbook claims `rows` rows and `columns` columns.
+void ClaimInLastDimension(std::string& bytes, std::uint32_t rows, unsigned columns)
+{
+    const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
+    Patch32(bytes, at + 8, rows);
+    bytes[at + 4 + 10] = static_cast<char>(columns & 0xFF);
+    bytes[at + 4 + 11] = static_cast<char>(columns >> 8);
+}
+
 std::string BinaryWorkbookTypes()
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -147,6 +156,26 @@ const Case Cases[] = {
          const std::string bof("\x09\x08\x08\x00\x00\x05\x05\x00\x00\x00\x00\x00", 12);
          SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"Book", bof));
      }},
+    {".xls with one long shared string in many cells", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(1);
+         book.sheets[0].name = L"Sheet1";
+         for (int row = 0; row < 1100; ++row)
+             book.sheets[0].cells[{row, 0}] = {std::wstring(32767, L'x')};
+         SheetTest::WriteBytes(path, Spreadsheet::Xls::Write(book));
+     }},
+    {".xls whose cells span a whole sheet under a small dimension", Problem::TooLarge,
+     [](const auto& path) {
+         Spreadsheet::Xls::Book book;
+         book.sheets.resize(1);
+         book.sheets[0].name = L"Sheet1";
+         book.sheets[0].cells[{0, 0}] = {L"A1"};
+         book.sheets[0].cells[{65535, 255}] = {L"IV65536"};
+         std::string bytes = Spreadsheet::Xls::Write(book);
+         ClaimInLastDimension(bytes, 1, 1);
+         SheetTest::WriteBytes(path, bytes);
+     }},
     {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
      [](const auto& path) {
          Spreadsheet::Xls::Book book;
@@ -154,11 +183,8 @@ const Case Cases[] = {
          book.sheets[0].name = L"first";
          book.sheets[1].name = L"second";
          std::string bytes = Spreadsheet::Xls::Write(book);
-         // The last DIMENSION record belongs to the second sheet: 65536 rows by 256 columns.
-         const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
-         Patch32(bytes, at + 8, 65536);
-         bytes[at + 4 + 10] = 0;
-         bytes[at + 4 + 11] = 1;
+         // The last DIMENSION record belongs to the second sheet.
+         ClaimInLastDimension(bytes, 65536, 256);
          SheetTest::WriteBytes(path, bytes);
      }},
 };
@@ -201,6 +227,73 @@ TEST(SpreadsheetProblems, ADirectoryNameLongerThanItsFieldIsHarmless)
     ExcelWorkbook excel;
     const auto worksheet = excel.Open(excel.CreateApplication(), folder.wide("long-name.xls"));
     EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 4, 4), (std::vector<std::wstring>{L"", L"", L"text", L"Alice"}));
+}
+
+// A DIFAT sector that is the file's last sector, stored short: its table lies past the end of
+// the file. The bytes after the end are kept in the string's memory (a smaller size keeps the
+// capacity) and hold a valid table, so a reader that went past the end would open the file.
+TEST(SpreadsheetProblems, AnAllocationTableSectorPastTheEndIsDamage)
+{
+    constexpr size_t sector = 512;
+    std::string bytes = SheetTest::ReadBytes(SheetTest::Template("txl.template"));
+    const std::uint32_t fat = static_cast<unsigned char>(bytes[76]);
+    // 110 table sectors, all the one real table: 109 in the header, the last one in the DIFAT
+    // sector 111, the file's last.
+    constexpr std::uint32_t difat = 111;
+    bytes.resize(sector * (difat + 2), '\0');
+    Patch32(bytes, 44, 110);
+    Patch32(bytes, 68, difat);
+    Patch32(bytes, 72, 1);
+    for (size_t i = 0; i < 109; ++i)
+        Patch32(bytes, 76 + 4 * i, fat);
+    const size_t at = sector * (difat + 1);
+    Patch32(bytes, at, fat);
+    for (size_t i = 1; i < sector / 4; ++i)
+        Patch32(bytes, at + 4 * i, 0xFFFFFFFE);
+    bytes.resize(at + 1);
+    try {
+        Spreadsheet::CompoundFile::Reader reader(bytes);
+        ADD_FAILURE() << "read the allocation table past the end of the file";
+    } catch (const Spreadsheet::Error& error) {
+        EXPECT_EQ(error.GetProblem(), Problem::Damaged) << error.what();
+    }
+}
+
+// libfreexl keeps the cells in a table of the size the sheet's DIMENSION record gives: one
+// that did not cover the cells emptied the whole sheet without a word, one after the cells
+// overran the table.
+TEST(SpreadsheetProblems, TheSheetsOwnDimensionIsNotTrusted)
+{
+    const std::string fixture = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
+    const size_t dimension = fixture.find(std::string("\x00\x02\x0E\x00", 4));
+    const size_t number = fixture.find(std::string("\x03\x02\x0E\x00", 4), dimension);
+    ASSERT_NE(number, std::string::npos);
+    const struct {
+        const char* name;
+        std::function<void(std::string&)> patch;
+    } cases[] = {
+        {"covers two rows", [&](std::string& bytes) { Patch32(bytes, dimension + 8, 2); }},
+        {"covers nothing",
+         [&](std::string& bytes) {
+             Patch32(bytes, dimension + 4, 0);
+             Patch32(bytes, dimension + 8, 0);
+             Patch32(bytes, dimension + 12, 0);
+         }},
+        // A cell record turned into a second DIMENSION claiming rows and columns past the sheet.
+        {"a second one among the cells", [&](std::string& bytes) { bytes[number] = 0x00; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = fixture;
+        c.patch(bytes);
+        TempFolder folder;
+        SheetTest::WriteBytes(folder.path() / "sheet.xls", bytes);
+        ExcelWorkbook excel;
+        const auto worksheet = excel.Open(excel.CreateApplication(), folder.wide("sheet.xls"));
+        EXPECT_EQ(excel.GetUsedSize(worksheet).rows, 20);
+        EXPECT_EQ(excel.ReadRow(excel.GetCells(worksheet), 4, 6),
+                  (std::vector<std::wstring>{L"", L"", L"text", L"Alice", L"", L"far"}));
+    }
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 // Rows of the phone-book sheets turned into cards and entries, and back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/phonebook/PhonebookSheets.h"
+#include "app/phonebook/SheetFile.h"
+#include "app/phonebook/spreadsheet/XlsWriter.h"
+#include "tests/util/TempFolder.h"
 
 namespace {
 
@@ -81,6 +87,30 @@ TEST(SheetRowsTest, AnEmptyNameDropsTheRowBeforeLaterCells)
         Read(kGroupColumns, {{L"手机1", L"姓名", L"直线"}, {L"bad", L"", L"bad"}}, problems);
     EXPECT_TRUE(entries.empty());
     EXPECT_EQ(problems, std::vector<std::wstring>{L"第 2行1列，字段[手机1]的值 bad 无效。"});
+}
+
+// A sheet that cannot be made whole is not left behind as if it were.
+TEST(SheetRowsTest, WritingThatFailsLeavesNoSheet)
+{
+    TempFolder folder;
+    const auto writeRows = [&](const std::string& templateName) {
+        // The second row holds more than a cell takes, so the write fails part-way.
+        return SheetFile::WriteRows(
+            folder.wide("sheet.xls"), folder.wide(templateName), 3,
+            [](int index) { return std::vector<std::wstring>{std::wstring(index == 1 ? 40000 : 1, L'长')}; },
+            [](int, int) {});
+    };
+    Spreadsheet::Xls::Book book;
+    std::ofstream(folder.path() / "empty.template", std::ios::binary) << Spreadsheet::Xls::Write(book);
+    book.sheets.push_back({L"Sheet1", {}, {}});
+    std::ofstream(folder.path() / "sheet.template", std::ios::binary) << Spreadsheet::Xls::Write(book);
+
+    // A workbook without a worksheet.
+    EXPECT_EQ(writeRows("empty.template"), -1);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "sheet.xls"));
+    EXPECT_THROW(writeRows("sheet.template"), Spreadsheet::Error);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "sheet.xls"));
+    EXPECT_EQ(writeRows("missing.template"), -1);
 }
 
 } // namespace

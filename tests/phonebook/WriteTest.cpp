@@ -95,10 +95,12 @@ TEST_F(TemplateSheet, TenThousandRowsReadBackByBothHoldersAndByXlrd)
 TEST_F(TemplateSheet, TextsThatStressTheStringTable)
 {
     // Long CJK texts cross the 8224-byte record limit of the string table; a character outside
-    // the basic plane must not be cut in half there.
+    // the basic plane must not be cut in half there. A text over three records is read whole,
+    // and the texts after it stay in their cells.
     std::vector<std::vector<std::wstring>> rows;
     for (int i = 0; i < 300; ++i)
         rows.push_back({std::wstring(1000 + i, L'汉') + L"😀" + std::to_wstring(i), L"x"});
+    rows.push_back({std::wstring(9000, L'长'), L"备注之后"});
     rows.push_back({L"Tab\tand\nline", L"\u00A0nbsp\u00A0"});
     {
         WpsWorkbook wps;
@@ -160,6 +162,21 @@ TEST_F(TemplateSheet, ASheetWrittenTwiceKeepsBothWrites)
     EXPECT_EQ(wps.GetUsedSize(worksheet).rows, 3);
     EXPECT_EQ(wps.ReadRow(cells, 2, 4), (std::vector<std::wstring>{L"第0", L"", L"123", L""}));
     EXPECT_EQ(wps.ReadRow(cells, 3, 4), (std::vector<std::wstring>{L"第1", L"", L"123", L""}));
+    SheetTest::ExpectXlrdAgrees(folder.path() / Name);
+}
+
+TEST_F(TemplateSheet, ATextLongerThanACellHoldsIsRefused)
+{
+    const std::wstring longest = std::wstring(32765, L'长') + L"😀";
+    {
+        ExcelWorkbook excel;
+        const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.wide(Name)));
+        EXPECT_TRUE(excel.WriteRow(cells, 2, {longest, L"之后"}));
+        ExpectProblem(Spreadsheet::Problem::NotWritable, [&] { excel.WriteRow(cells, 3, {longest + L"长"}); });
+    }
+    ExcelWorkbook excel;
+    const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), folder.wide(Name)));
+    EXPECT_EQ(excel.ReadRow(cells, 2, 2), (std::vector<std::wstring>{longest, L"之后"}));
     SheetTest::ExpectXlrdAgrees(folder.path() / Name);
 }
 

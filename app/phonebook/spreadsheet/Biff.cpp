@@ -2,6 +2,7 @@
 
 #include "app/phonebook/spreadsheet/ByteOrder.h"
 #include "app/phonebook/spreadsheet/CellText.h"
+#include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
 
 namespace Spreadsheet::Biff {
@@ -84,6 +85,16 @@ bool RecordReader::Next(RecordView& record)
     return true;
 }
 
+void RecordReader::TakeContinuations(std::vector<std::string>& pieces)
+{
+    RecordReader ahead(stream_, at_);
+    RecordView next;
+    while (ahead.Next(next) && next.type == Record::Continue) {
+        pieces.push_back(std::move(next.data));
+        at_ = ahead.at_;
+    }
+}
+
 std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size_t& piece, std::size_t& at,
                                bool lengthIn16Bits)
 {
@@ -150,6 +161,22 @@ std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size
     return FromUtf16(units);
 }
 
+std::vector<std::wstring> ReadStringTable(const std::vector<std::string>& pieces)
+{
+    if (pieces[0].size() < 8)
+        Broken("the string table is cut short");
+    const std::uint32_t count = U32(pieces[0], 4);
+    std::vector<std::wstring> strings;
+    std::size_t piece = 0;
+    std::size_t at = 8;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (strings.size() >= Limits::SharedStrings)
+            throw Error(Problem::TooLarge, "the workbook holds more strings than the program reads");
+        strings.push_back(ReadUnicodeString(pieces, piece, at, true));
+    }
+    return strings;
+}
+
 Supplement Scan(const std::string& stream)
 {
     Supplement result;
@@ -184,6 +211,12 @@ Supplement Scan(const std::string& stream)
             Need(d, 4);
             xfFormatIds.push_back(U16(d, 2));
             break;
+        case Record::Sst: {
+            std::vector<std::string> pieces{d};
+            reader.TakeContinuations(pieces);
+            result.strings = ReadStringTable(pieces);
+            break;
+        }
         case Record::BoundSheet: {
             Need(d, 8);
             sheetOffsets.push_back(U32(d, 0));
@@ -226,9 +259,15 @@ Supplement Scan(const std::string& stream)
         case Record::Eof: --depth; break;
         case Record::Number:
         case Record::Rk:
-        case Record::LabelSst:
         case Record::Label:
         case Record::RString: cell(); break;
+        case Record::LabelSst: {
+            const auto at = cell();
+            Need(d, 10);
+            if (const std::uint32_t index = U32(d, 6); index < result.strings.size())
+                result.stringCells[at] = index;
+            break;
+        }
         case Record::MulRk: {
             Need(d, 6);
             const int row = U16(d, 0);
@@ -282,12 +321,7 @@ Supplement Scan(const std::string& stream)
             if (pendingString.first < 0)
                 break;
             std::vector<std::string> pieces{d};
-            RecordView next;
-            RecordReader ahead(stream, sheet.Offset());
-            while (ahead.Next(next) && next.type == Record::Continue) {
-                pieces.push_back(next.data);
-                sheet.Next(next);
-            }
+            sheet.TakeContinuations(pieces);
             std::size_t piece = 0;
             std::size_t at = 0;
             result.values[pendingString].text = ReadUnicodeString(pieces, piece, at, true);

@@ -61,6 +61,8 @@ class RecordReader {
 public:
     explicit RecordReader(const std::string& stream, std::size_t offset = 0) : stream_(stream), at_(offset) {}
     bool Next(RecordView& record);
+    // Appends the data of the CONTINUE records that follow to `pieces` and moves past them.
+    void TakeContinuations(std::vector<std::string>& pieces);
     std::size_t Offset() const { return at_; }
 
 private:
@@ -73,6 +75,11 @@ private:
 // several records are handed in `pieces`, the first piece holding the string's header.
 std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size_t& piece, std::size_t& at,
                                bool lengthIn16Bits);
+
+// The strings of the shared-string table, from the SST record's data and its continuations.
+// Throws Error(Problem::Damaged) when a string it announces is not there, and
+// Error(Problem::TooLarge) past Limits::SharedStrings strings.
+std::vector<std::wstring> ReadStringTable(const std::vector<std::string>& pieces);
 
 // What libfreexl leaves out of a BIFF8 workbook, read from the stream itself.
 struct Supplement {
@@ -89,15 +96,19 @@ struct Supplement {
     // cells that libfreexl does not give (formula results, booleans, errors).
     std::map<std::pair<int, int>, int> cellXf;
     std::map<std::pair<int, int>, Cell> values;
+    // The string table, and the first worksheet's cells that show one of its strings by index:
+    // libfreexl misreads a string that runs over more than one continuation.
+    std::vector<std::wstring> strings;
+    std::map<std::pair<int, int>, std::uint32_t> stringCells;
 };
 
 Supplement Scan(const std::string& stream);
 
-// The records of a BIFF8 stream that libfreexl reads values from (string table, formats, cell
-// styles, worksheets and their value cells), each checked against its format, laid out anew
-// with sheet offsets of their own; everything else is left out. libfreexl trusts what it reads,
-// so it only ever gets this copy. Throws Error(Problem::Damaged) on a record that does not hold
-// together.
+// The records of a BIFF8 stream that libfreexl reads values from (formats, cell styles,
+// worksheets and their value cells), each checked against its format, laid out anew with sheet
+// offsets of their own, and a string table of as many placeholders as the workbook's (Scan
+// gives the texts); everything else is left out. libfreexl trusts what it reads, so it only ever
+// gets this copy. Throws Error(Problem::Damaged) on a record that does not hold together.
 std::string CleanCopy(const std::string& stream);
 
 } // namespace Spreadsheet::Biff

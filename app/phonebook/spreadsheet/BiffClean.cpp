@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include "app/phonebook/spreadsheet/Biff.h"
@@ -33,16 +34,24 @@ void CheckString(const std::string& data, std::size_t at, bool lengthIn16Bits)
     ReadUnicodeString({data}, piece, at, lengthIn16Bits);
 }
 
-// The string table with its continuations: every string it announces must be there.
-void CheckStringTable(const std::vector<std::string>& pieces, std::uint32_t& count)
+// A string table of `count` strings of one character (libfreexl takes no empty string), each
+// whole within its record.
+void AppendPlaceholderStrings(std::string& out, std::uint32_t count)
 {
-    if (pieces[0].size() < 8)
-        Broken("the string table is cut short");
-    count = U32(pieces[0], 4);
-    std::size_t piece = 0;
-    std::size_t at = 8;
-    for (std::uint32_t i = 0; i < count; ++i)
-        ReadUnicodeString(pieces, piece, at, true);
+    const std::string placeholder("\x01\x00\x00x", 4); // length 1, 8-bit characters, "x"
+    RecordView record;
+    record.type = Record::Sst;
+    Bytes::Put32(record.data, count);
+    Bytes::Put32(record.data, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (record.data.size() + placeholder.size() > MaxRecordData) {
+            Append(out, record);
+            record.type = Record::Continue;
+            record.data.clear();
+        }
+        record.data += placeholder;
+    }
+    Append(out, record);
 }
 
 struct Bounds {
@@ -94,6 +103,13 @@ bool KeepCell(const RecordView& record, const Bounds& bounds)
     }
 }
 
+// The last column of a kept cell record, 0-based; a run ends where its record says.
+unsigned LastColumn(const RecordView& record)
+{
+    const std::string& d = record.data;
+    return record.type == Record::MulRk || record.type == Record::MulBlank ? U16(d, d.size() - 2) : U16(d, 2);
+}
+
 std::string CleanSheet(const std::string& stream, std::size_t offset, const Bounds& bounds)
 {
     RecordReader reader(stream, offset);
@@ -102,6 +118,12 @@ std::string CleanSheet(const std::string& stream, std::size_t offset, const Boun
         Broken("a worksheet does not start where the workbook says");
     std::string out;
     Append(out, record);
+    // libfreexl keeps the cells in a table of the size the DIMENSION record gives: one that does
+    // not cover the cells empties the whole workbook, one after the cells overruns the table. So
+    // the copy gets a DIMENSION of its own, from A1 to the last kept cell.
+    std::string cells;
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
     int depth = 1;
     while (depth > 0) {
         if (!reader.Next(record))
@@ -113,11 +135,23 @@ std::string CleanSheet(const std::string& stream, std::size_t offset, const Boun
         } else if (depth == 1 && record.type == Record::Dimension) {
             if (record.data.size() != DimensionSize)
                 Broken("a worksheet's dimension has the wrong size");
-            Append(out, record);
         } else if (depth == 1 && KeepCell(record, bounds)) {
-            Append(out, record);
+            rows = std::max<std::uint32_t>(rows, U16(record.data, 0) + 1u);
+            columns = std::max<std::uint32_t>(columns, LastColumn(record) + 1u);
+            Append(cells, record);
         }
     }
+    if (static_cast<std::uint64_t>(rows) * columns > Limits::Cells)
+        throw Error(Problem::TooLarge, "a worksheet spans more cells than the program reads");
+    record.type = Record::Dimension;
+    record.data.clear();
+    Bytes::Put32(record.data, 0);
+    Bytes::Put32(record.data, rows);
+    Bytes::Put16(record.data, 0);
+    Bytes::Put16(record.data, columns);
+    Bytes::Put16(record.data, 0);
+    Append(out, record);
+    out += cells;
     record.type = Record::Eof;
     record.data.clear();
     Append(out, record);
@@ -159,16 +193,12 @@ std::string CleanCopy(const std::string& stream)
             Append(globals, record);
             break;
         case Record::Sst: {
+            // libfreexl misreads a string that runs over more than one continuation: it gets
+            // placeholders, and the texts come from Scan.
             std::vector<std::string> pieces{d};
-            Append(globals, record);
-            RecordView next;
-            RecordReader ahead(stream, reader.Offset());
-            while (ahead.Next(next) && next.type == Record::Continue) {
-                pieces.push_back(next.data);
-                Append(globals, next);
-                reader.Next(next);
-            }
-            CheckStringTable(pieces, bounds.strings);
+            reader.TakeContinuations(pieces);
+            bounds.strings = static_cast<std::uint32_t>(ReadStringTable(pieces).size());
+            AppendPlaceholderStrings(globals, bounds.strings);
             break;
         }
         case Record::BoundSheet:

@@ -39,6 +39,15 @@ std::string ReadBounded(const std::wstring& path)
     return bytes;
 }
 
+// The length of a text in UTF-16 units, as an .xls stores it.
+std::size_t Utf16Units(const std::wstring& text)
+{
+    std::size_t units = 0;
+    for (const wchar_t c : text)
+        units += static_cast<std::uint32_t>(c) > 0xFFFF ? 2 : 1;
+    return units;
+}
+
 // The folder of a path, for the rename that replaces the file.
 std::string FolderOf(const std::string& path)
 {
@@ -95,6 +104,8 @@ void Book::Write(int row, int column, const std::wstring& text)
         return;
     if (row < 1 || row > Limits::XlsRows || column < 1 || column > Limits::XlsColumns)
         throw Error(Problem::NotWritable, "the cell lies outside the sheet of an .xls workbook");
+    if (Utf16Units(text) > Limits::XlsCellUnits)
+        throw Error(Problem::NotWritable, "the text is longer than a cell of an .xls workbook holds");
     if (!changed_)
         MakeWritable();
     Xls::Sheet& target = model_->sheets.front();

@@ -72,6 +72,8 @@ Reader::Reader(const std::string& bytes) : bytes_(bytes)
         if (seen >= difatCount || difat >= sectorCount_)
             Broken("allocation table chain");
         const std::size_t at = (difat + 1) * sectorSize_;
+        if (at + sectorSize_ > bytes.size())
+            Broken("allocation table chain cut short");
         for (std::size_t i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(bytes, at + 4 * i));
         difat = U32(bytes, at + 4 * perDifat);

@@ -25,5 +25,7 @@ constexpr int XlsxRows = 1048576;
 constexpr int XlsxColumns = 16384;
 constexpr int XlsRows = 65536;
 constexpr int XlsColumns = 256;
+// Most UTF-16 units of a cell's text.
+constexpr std::size_t XlsCellUnits = 32767;
 
 } // namespace Spreadsheet::Limits

@@ -177,6 +177,11 @@ std::optional<SheetData> ReadXls(const std::string& bytes)
                 cell = known->second;
                 cell.format = format;
             }
+            if (const auto shared = supplement.stringCells.find({static_cast<int>(row), column});
+                shared != supplement.stringCells.end()) {
+                cell.kind = Cell::Kind::Text;
+                cell.text = supplement.strings[shared->second];
+            }
             if (cell.kind == Cell::Kind::Empty || (cell.kind == Cell::Kind::Text && cell.text.empty()))
                 continue;
             if (sheet.TextCharacters() + cell.text.size() > Limits::TextCharacters)
