@@ -47,7 +47,9 @@ std::vector<Record> Read(int type, int count, int window, Record (*fromJson)(con
                          const ReadEvents& events)
 {
     std::vector<Record> records;
-    for (const TransferPlan::Span& span : TransferPlan::Windows(count, window)) {
+    // Window by window: the count is the telephone's word, and no list of windows is made for it.
+    for (long long first = 1; first <= count; first += window) {
+        const TransferPlan::Span span = TransferPlan::WindowFrom(first, count, window);
         events.windowStarts(span);
         Data::Query query(type, span.first - 1, span.last - 1);
         const json::Object reply = query.Transfer();

@@ -21,6 +21,8 @@ constexpr int kEntryWindow = 50;
 // The telephone takes at most ten records per sync request.
 constexpr int kSyncBatch = 10;
 
+// The window of `size` records from `first` on, cut at `count`.
+Span WindowFrom(long long first, int count, int size);
 // The windows that read `count` records: (1, size), (size + 1, 2 size), ... up to count; none
 // for a count of 0.
 std::vector<Span> Windows(int count, int size);
