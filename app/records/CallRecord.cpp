@@ -238,8 +238,9 @@ void CallRecord::showEvent(QShowEvent* event)
 
 void CallRecord::OnShowWindow()
 {
-    // The working folder was changed on the home page: the PC side follows it.
-    if (indexFolder && *indexFolder != WorkingFolder()) {
+    // The working folder was changed on the home page, or its index could not be read and may have
+    // been mended since: the PC side is read afresh.
+    if (indexFolder && (*indexFolder != WorkingFolder() || indexUnreadable)) {
         ClearPcSide();
         indexRequested = false;
     }

@@ -167,6 +167,51 @@ TEST_F(CallRecordCopyTest, NamesThatWouldLeaveTheWorkingFolderAreRefused)
     EXPECT_EQ(page.records.size(), 1u);
 }
 
+TEST_F(CallRecordCopyTest, ARecordingListThatCannotBeReadIsReportedAndTheRecordCopiedLater)
+{
+    PhoneBook book;
+    book.Add(1, 1, 9, "13800000001", L"赵昞", 1);
+    phone->Inject(Standin::Fault(Standin::FaultKind::Refuse).For("query.children", Data::ResourceType::Recordings));
+    Start(book);
+    CallRecord& page = ShowPage(1);
+
+    CopyChecked({0});
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共0个录音文件，同步错误的个数：1");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 赵昞，无法读取录音文件列表。" + kRule});
+    EXPECT_EQ(page.pcList->GetItemCount(), 0);
+    EXPECT_EQ(SavedIndex().elements.Size(), 0u);
+
+    // Nothing of it was stored, so the next copy is no duplicate.
+    CopyChecked({0});
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共1个录音文件");
+    EXPECT_EQ(SavedIndex().elements.Size(), 1u);
+    EXPECT_EQ(Column(page.receivedList, 0), std::vector<std::wstring>{L"赵昞[已接]"});
+}
+
+TEST_F(CallRecordCopyTest, NamesACopyOfAllRecordingsCannotReadAreReported)
+{
+    PhoneBook book;
+    Standin::CallRecord& call = book.Add(1, 1, 9, "555", L"", 1);
+    const std::string unknownTag = "/record/2015-03/2015-03-01_09-01-00_555-xyz.mp3";
+    const std::string malformed = "/record/2015-03/short-in.mp3";
+    book.AddRecording(call, unknownTag);
+    book.AddRecording(call, malformed);
+    Start(book);
+    CallRecord& page = ShowPage(1);
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共3个录音文件，同步错误的个数：2");
+    const auto name = [](const std::string& path, int duration) {
+        return Util::Text::StringOp::FromUTF8(path + "@" + std::to_string(duration) + "$&1");
+    };
+    EXPECT_EQ(Shown(),
+              std::vector<std::wstring>{L"1. 录音类型无法识别，已跳过：" + name(unknownTag, 6) + kRule +
+                                        L"2. 录音文件名无效，已跳过：" + name(malformed, 7) + kRule});
+    EXPECT_EQ(SavedIndex().elements.Size(), 1u);
+    EXPECT_EQ(page.records.size(), 1u);
+    EXPECT_FALSE(fs::exists(LocalFile(unknownTag)));
+}
+
 TEST_F(CallRecordCopyTest, WithoutTheTelephoneTheCopiesOnlySaySo)
 {
     StartWithoutTelephone();

@@ -265,6 +265,20 @@ TEST_F(CallRecordPageTest, AnIndexThatCannotBeReadIsNeverSavedOver)
     EXPECT_EQ(ReadFile(Folder() / "thjl.dat"), broken);
     EXPECT_FALSE(fs::exists(Folder() / "2015-03"));
     EXPECT_TRUE(page.deviceList->isEnabled());
+
+    // Mended, as the message asks, and the page opened again: the file is read and copies go on.
+    WriteFile(Folder() / "thjl.dat", SampleIndex(Folder()));
+    dialog->OnCommand(ControlId::NavHome);
+    dialog->OnCommand(ControlId::NavCallRecord);
+    EXPECT_TRUE(WaitFor([&] { return page.pcList->GetItemCount() == 3; }));
+    Drain(TaskThread::GetFileThread());
+    Drain(TaskThread::GetDeviceThread());
+    EXPECT_FALSE(page.indexUnreadable);
+    Shown();
+    page.deviceList->SetCheck(0, true);
+    RunOnDeviceThread(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共1个录音文件");
+    EXPECT_EQ(CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string())).elements.Size(), 5u);
 }
 
 TEST_F(CallRecordPageTest, FilterSearchSortAndTabsRebuildTheAllRecordsList)
