@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "app/records/speex/DecodeMessages.h"
 #include "app/records/speex/DecoderSetup.h"
 #include "app/records/speex/SpeexToWav.h"
 #include "harness/SpeexTools.h"
@@ -124,10 +125,11 @@ std::string EncodedBySpeexenc(const fs::path& folder, const char* name, int rate
     return bytes;
 }
 
-// Cut anywhere, a stream simply ends early: what was decoded up to there is kept (result 0), and
-// it is what speexdec makes of the same bytes. A byte changed anywhere breaks its page's checksum,
-// so that page is lost and the rest decodes on, again as in speexdec.
-TEST_F(DamageTest, CutAndFlippedFilesDecodeWhatIsLeft)
+// Cut anywhere, a recording has lost its last page: it is refused as cut short, and nothing is
+// written (a cut that leaves no whole Speex header is no Speex file at all). A byte changed
+// anywhere breaks its page's checksum, so that page is lost and the rest decodes on as in
+// speexdec, unless the lost page was the last one.
+TEST_F(DamageTest, CutFilesAreRefusedAndFlippedFilesDecodeWhatIsLeft)
 {
     const std::vector<std::pair<const char*, std::string>> files{
         {"telephone", TelephoneRecording()},
@@ -136,16 +138,28 @@ TEST_F(DamageTest, CutAndFlippedFilesDecodeWhatIsLeft)
         {"skeleton first", EncodedBySpeexenc(folder_, "c.spx", 8000, 1, {"-n", "--skeleton"})},
     };
     for (const auto& [name, file] : files) {
+        const std::size_t lastPage = file.rfind("OggS");
         std::vector<std::size_t> points{0, 1, 4, 14, 22, 26, 27, 28, 60, 107, 108, 120, 160, 200};
         for (int eighth = 1; eighth < 8; ++eighth)
             points.push_back(file.size() * eighth / 8 + eighth);
         points.push_back(file.size() - 1);
         for (const std::size_t point : points) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(point));
-            ExpectDecodedLikeSpeexdec(file.substr(0, point));
+            for (const char* target : {"out.wav", "out.raw"}) {
+                const int result = Decode(file.substr(0, point), target);
+                const bool cutShort = messages_.find(SpeexDecode::Message::CutShort) != std::string::npos;
+                const bool noSpeex = messages_.find(SpeexDecode::Message::NotSpeex) != std::string::npos;
+                EXPECT_TRUE((result == SpeexToWavFailed && cutShort) || (result == SpeexToWavDone && noSpeex))
+                    << result << " " << messages_;
+                EXPECT_FALSE(fs::exists(folder_ / target));
+            }
+            ExpectOnlyInputLeft();
             std::string flipped = file;
             flipped[point] = static_cast<char>(flipped[point] ^ (1 << (point % 8)));
-            ExpectDecodedLikeSpeexdec(flipped);
+            if (point >= lastPage)
+                ExpectRefused(flipped, SpeexDecode::Message::CutShort);
+            else
+                ExpectDecodedLikeSpeexdec(flipped);
         }
     }
 }

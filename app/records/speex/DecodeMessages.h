@@ -30,5 +30,6 @@ inline constexpr const char* BadFramesPerPacket =
     "Header claims %d frames per packet (0 to %d allowed): corrupted header?\n";
 inline constexpr const char* BadExtraHeaders = "Header claims %d extra headers (0 to %d allowed): corrupted header?\n";
 inline constexpr const char* PacketTooLarge = "Packet of %ld bytes is larger than %d: corrupted stream?\n";
+inline constexpr const char* CutShort = "The stream ends before its last page: the file is cut short\n";
 
 } // namespace SpeexDecode::Message

@@ -71,6 +71,8 @@ private:
     std::int64_t packetCount_ = 0;
     int lookahead_ = 0;
     bool endOfStream_ = false;
+    // A page of the Speex stream carried the end-of-stream mark: the recording is whole.
+    bool streamEnded_ = false;
     std::int64_t lastGranule_ = 0;
     std::int64_t skip_ = 0;
     int pagePackets_ = 0;
@@ -106,6 +108,8 @@ bool SpeexFileDecoder::TakePage(ogg_page& page)
             return false;
         ++packetCount_;
     }
+    if (ogg_page_eos(&page) && speexSerial_ == ogg_page_serialno(&page))
+        streamEnded_ = true;
     return true;
 }
 
@@ -179,6 +183,12 @@ bool SpeexFileDecoder::DecodeAudio(const ogg_packet& packet)
 
 int SpeexFileDecoder::Finish()
 {
+    // A recording that stops before its last page is damaged (a download or a copy broke off);
+    // it is no recording to keep, and the target stays as it was.
+    if (decoder_ && !streamEnded_) {
+        std::fputs(Message::CutShort, stderr);
+        return SpeexToWavFailed;
+    }
     if (output_ && output_->IsWav())
         output_->PatchSizes();
     if (!decoder_)
