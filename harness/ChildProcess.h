@@ -31,6 +31,10 @@ private:
     pid_t pid_ = -1;
 };
 
+// Starts arguments[0] (looked up on PATH when `searchPath` is set) with standard output and
+// error going to `output`; its process id, -1 when it could not start.
+pid_t Spawn(std::vector<std::string> arguments, const std::filesystem::path& output, bool searchPath);
+
 // A program built beside the running executable.
 std::filesystem::path BesideProgram(const std::string& program);
 

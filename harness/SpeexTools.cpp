@@ -1,16 +1,13 @@
 #include "harness/SpeexTools.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 
+#include "harness/ChildProcess.h"
 #include "standin/Random.h"
 #include "standin/Synth.h"
-
-extern char** environ;
 
 namespace SpeexTools {
 
@@ -53,18 +50,8 @@ std::string Bytes(const Samples& samples)
 
 int Run(std::vector<std::string> arguments, const std::filesystem::path& log, rusage* usage)
 {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = Harness::Spawn(std::move(arguments), log, true);
+    if (pid < 0)
         return -1;
     int status = 0;
     rusage used{};
