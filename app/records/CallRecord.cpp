@@ -14,6 +14,7 @@
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
+#include "app/records/media/MediaInfo.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"
@@ -273,7 +274,7 @@ DataList* CallRecord::TypeList(int type) const
 void CallRecord::AddRecordRow(CallRecordInfo* record, DataList* list)
 {
     std::wstring label = CallRecords::RecordLabel(*record);
-    const std::wstring duration = CallRecords::DurationText(record->duration);
+    const std::wstring duration = FormatDuration(record->duration);
     if (record->type == CallType::LocalRecording && list == localList) {
         list->AddItemWithData(record, label);
         list->SetSubItemText(record->datetime, 0);

@@ -7,6 +7,7 @@
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
+#include "app/records/calls/CallTypes.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/ErrorBox.h"
@@ -45,15 +46,6 @@ int CountOf(const json::Object& reply)
     if (reply.Find(Key::Data) == reply.End())
         return 0;
     return Data::Envelope::IntegerMember(reply[Key::Data].As<json::Object>(), Key::Count);
-}
-
-const wchar_t* TagOf(int calltype)
-{
-    switch (calltype) {
-    case Data::CallType::Dialled: return L"已拨";
-    case Data::CallType::Received: return L"已接";
-    default: return L"未接";
-    }
 }
 
 } // namespace
@@ -206,7 +198,7 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     const int total = QueryTypeCount(ResourceType::DialledCalls + calltype);
-    progress->SetMessage(kLoadingType + TagOf(calltype) + kLoadingTypeEnd);
+    progress->SetMessage(kLoadingType + CallRecords::CallTypeName(calltype) + kLoadingTypeEnd);
     std::vector<std::wstring> problems;
     int loaded = 0;
     const int pages = total / kPageSize + (total % kPageSize != 0 ? 1 : 0);

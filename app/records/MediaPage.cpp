@@ -21,6 +21,7 @@
 #include "app/shell/TaskThread.h"
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
+#include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
 #include "usb/UsbPort.h"
@@ -54,7 +55,7 @@ std::wstring Decimal(int value)
 
 int NumberOf(const json::UnknownElement& element)
 {
-    return MediaInfo::Truncated(element.As<json::Number>().Value());
+    return Data::Envelope::TruncateToInt(element.As<json::Number>().Value());
 }
 
 // Every row's check box flips, the first row's too; the list's select-all box is cleared.

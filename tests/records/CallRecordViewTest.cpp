@@ -20,17 +20,6 @@ CallRecordInfo Record(int type, const std::wstring& name, const std::wstring& te
     return record;
 }
 
-TEST(CallRecordView, DurationsDropWholeDays)
-{
-    const struct {
-        int seconds;
-        std::wstring text;
-    } cases[] = {{0, L"0:00"},       {9, L"0:09"},       {65, L"1:05"},       {600, L"10:00"}, {3599, L"59:59"},
-                 {3600, L"1:00:00"}, {3725, L"1:02:05"}, {90061, L"1:01:01"}, {86405, L"0:05"}};
-    for (const auto& item : cases)
-        EXPECT_EQ(DurationText(item.seconds), item.text) << item.seconds;
-}
-
 TEST(CallRecordView, LabelsNameTheCallAndItsType)
 {
     EXPECT_EQ(RecordLabel(Record(1, L"", L"13800138000")), L"13800138000[已接]");

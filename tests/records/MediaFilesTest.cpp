@@ -12,6 +12,7 @@
 #include "app/records/media/MediaInfo.h"
 #include "app/records/media/MediaLibrary.h"
 #include "harness/TempEnvironment.h"
+#include "protocol/Envelope.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -39,16 +40,28 @@ TEST(FormatDuration, MinutesAndSecondsThenHoursWithinADay)
         EXPECT_EQ(FormatDuration(c.seconds), c.text) << c.seconds;
 }
 
+// The call-record lists show their durations the same way.
+TEST(FormatDuration, CallDurationsDropWholeDays)
+{
+    const struct {
+        int seconds;
+        std::wstring text;
+    } cases[] = {{0, L"0:00"},       {9, L"0:09"},       {65, L"1:05"},       {600, L"10:00"}, {3599, L"59:59"},
+                 {3600, L"1:00:00"}, {3725, L"1:02:05"}, {90061, L"1:01:01"}, {86405, L"0:05"}};
+    for (const auto& item : cases)
+        EXPECT_EQ(FormatDuration(item.seconds), item.text) << item.seconds;
+}
+
 TEST(MediaInfo, SizesAndNumbersOfTheTelephone)
 {
     EXPECT_EQ(MediaInfo::ListedSize(1536), L"1.50 KB");
     EXPECT_EQ(MediaInfo::ListedSize(0), L"0.00 KB");
     EXPECT_EQ(MediaInfo::SentSize(1536), L"1 KB");
     EXPECT_EQ(MediaInfo::SentSize(1023), L"0 KB");
-    EXPECT_EQ(MediaInfo::Truncated(65.9), 65);
-    EXPECT_EQ(MediaInfo::Truncated(-1.5), -1);
-    EXPECT_EQ(MediaInfo::Truncated(std::numeric_limits<double>::quiet_NaN()), 0);
-    EXPECT_EQ(MediaInfo::Truncated(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(Data::Envelope::TruncateToInt(65.9), 65);
+    EXPECT_EQ(Data::Envelope::TruncateToInt(-1.5), -1);
+    EXPECT_EQ(Data::Envelope::TruncateToInt(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(Data::Envelope::TruncateToInt(1e300), std::numeric_limits<int>::max());
 }
 
 // Writes `seconds` of a tone in the format; false when this libsndfile cannot write it.

@@ -11,17 +11,6 @@ namespace CallType = Data::CallType;
 
 constexpr std::size_t kStartLength = 19;
 
-std::wstring Decimal(int value)
-{
-    return Util::Text::StringOp::FromInt(value, 0, 0);
-}
-
-// Two digits after the separator, as a clock shows them.
-std::wstring ClockPart(int value)
-{
-    return (value < 10 ? L":0" : L":") + Decimal(value);
-}
-
 int FilterValue(int type)
 {
     switch (type) {
@@ -50,16 +39,6 @@ std::wstring RecordLabel(const CallRecordInfo& record)
         label += L"[" + std::wstring(tag ? tag : L"") + L"]";
     }
     return label;
-}
-
-std::wstring DurationText(int seconds)
-{
-    const int hours = seconds / 3600 - (seconds / 86400) * 24;
-    const int minutes = seconds / 60 - (seconds / 3600) * 60;
-    const int rest = seconds - (seconds / 60) * 60;
-    if (hours >= 1)
-        return Decimal(hours) + ClockPart(minutes) + ClockPart(rest);
-    return Decimal(minutes) + ClockPart(rest);
 }
 
 bool PassesTypeFilter(const CallRecordInfo& record, int filter)
@@ -106,10 +85,7 @@ std::vector<LocalFileRow> LocalFileRows(const std::wstring& rcPath)
 {
     std::vector<LocalFileRow> rows;
     for (const std::wstring& piece : SplitRecordingPaths(rcPath)) {
-        std::size_t slash = piece.rfind(L'/');
-        if (slash == std::wstring::npos)
-            slash = piece.rfind(L'\\');
-        const std::wstring file = slash == std::wstring::npos ? piece : piece.substr(slash + 1);
+        const std::wstring file = Util::Text::StringOp::GetFileName(piece);
         const std::size_t at = piece.rfind(static_cast<wchar_t>(Data::RecordingName::DurationMark));
         rows.push_back({file.substr(0, kStartLength), at == std::wstring::npos ? L"0" : piece.substr(at + 1), file});
     }

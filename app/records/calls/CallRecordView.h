@@ -10,8 +10,6 @@ namespace CallRecords {
 
 // The name, else the number; for the types up to 4 followed by "[", the type's name and "]".
 std::wstring RecordLabel(const CallRecordInfo& record);
-// Whole seconds as m:ss, or h:mm:ss from an hour on; whole days are dropped.
-std::wstring DurationText(int seconds);
 
 // Entries of the type filter and of the field selector, by their item data.
 enum TypeFilter { AllCalls = 0, DialledCalls = 1, ReceivedCalls = 2, MissedCalls = 3, VoiceMessages = 4 };

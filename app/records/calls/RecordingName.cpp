@@ -1,7 +1,5 @@
 #include "app/records/calls/RecordingName.h"
 
-#include <climits>
-
 #include "protocol/ProtocolConstants.h"
 #include "util/StringOp.h"
 
@@ -43,10 +41,7 @@ RecordingPaths SplitRecordingName(const std::wstring& name)
     const std::size_t at = name.rfind(static_cast<wchar_t>(Mark::DurationMark));
     if (at != std::wstring::npos)
         paths.devicePath = name.substr(0, at);
-    std::size_t slash = paths.devicePath.rfind(L'/');
-    if (slash == std::wstring::npos)
-        slash = paths.devicePath.rfind(L'\\');
-    paths.fileName = slash == std::wstring::npos ? paths.devicePath : paths.devicePath.substr(slash + 1);
+    paths.fileName = Util::Text::StringOp::GetFileName(paths.devicePath);
     return paths;
 }
 

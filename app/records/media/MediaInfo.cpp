@@ -1,10 +1,9 @@
 #include "app/records/media/MediaInfo.h"
 
-#include <algorithm>
-#include <cmath>
 #include <memory>
 #include <sndfile.h>
 
+#include "protocol/Envelope.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -48,17 +47,10 @@ std::wstring GetMediaDuration(const std::wstring& path)
     // A stream of unknown length reports the largest count.
     if (!sound || info.samplerate <= 0 || info.frames < 0 || info.frames == SF_COUNT_MAX)
         return FormatDuration(0);
-    return FormatDuration(MediaInfo::Truncated(static_cast<double>(info.frames) / info.samplerate));
+    return FormatDuration(Data::Envelope::TruncateToInt(static_cast<double>(info.frames) / info.samplerate));
 }
 
 namespace MediaInfo {
-
-int Truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
 
 std::wstring ListedSize(double bytes)
 {

@@ -12,9 +12,6 @@ std::wstring GetMediaDuration(const std::wstring& path);
 
 namespace MediaInfo {
 
-// A number of the telephone (a length, a return code) toward zero; 0 for what is no number,
-// held inside the int range.
-int Truncated(double value);
 // A size the telephone lists: kilobytes with two decimals, "1.50 KB".
 std::wstring ListedSize(double bytes);
 // The size of a file just sent: whole kilobytes, "1 KB".

@@ -1,6 +1,7 @@
 #include "app/records/player/PlayQueue.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 #include "app/records/media/MediaInfo.h"
@@ -115,7 +116,7 @@ std::wstring Time(std::int64_t milliseconds)
 {
     constexpr std::int64_t kMillisecondsPerSecond = 1000;
     const std::int64_t seconds = std::max<std::int64_t>(milliseconds, 0) / kMillisecondsPerSecond;
-    return FormatDuration(MediaInfo::Truncated(static_cast<double>(seconds)));
+    return FormatDuration(static_cast<int>(std::min<std::int64_t>(seconds, INT_MAX)));
 }
 
 } // namespace PlayText
