@@ -75,7 +75,6 @@ std::string IndexText(const json::Array& index)
 {
     std::ostringstream text;
     json::Writer::Write(index, text);
-    text.flush();
     return text.str();
 }
 

@@ -10,7 +10,8 @@ enum class ConversionResult {
     SourceMissing,
     // The target is the recording itself: converting would destroy it.
     TargetIsSource,
-    // The decoder could not read the recording or its header, or could not write the target.
+    // The decoder could not read the recording or its header, found it cut short, or could not
+    // write the target.
     DecoderFailed,
     // The decoder read the file to its end without finding a Speex stream; nothing was written.
     NoSpeexStream,

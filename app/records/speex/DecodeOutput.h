@@ -22,7 +22,6 @@ public:
     DecodeOutput& operator=(const DecodeOutput&) = delete;
 
     bool IsWav() const { return wav_; }
-    std::uint64_t DataBytes() const { return dataBytes_; }
     // Interleaved 16-bit samples, written little-endian; false, after saying why, when the file
     // refuses them.
     bool Write(const std::int16_t* samples, std::size_t count);
