@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "app/records/speex/SpeexToWav.h"
 #include "harness/SpeexTools.h"
+#include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 
 namespace fs = std::filesystem;
@@ -94,12 +94,8 @@ void RunOurs(const fs::path& input, const fs::path& output, Figures& figures)
 
 int main()
 {
-    std::string pattern = (fs::temp_directory_path() / "kestrine-speex-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path folder = pattern;
+    const Harness::TempEnvironment environment;
+    const fs::path& folder = environment.Root();
     const fs::path input = folder / "recording.spx";
     const fs::path theirs = folder / "speexdec.wav";
     const fs::path ours = folder / "ours.wav";
@@ -127,6 +123,5 @@ int main()
     std::printf("PCM identical: %s (%zu bytes of samples); whole WAV identical: %s; failed runs: %d\n",
                 samePcm ? "yes" : "NO", got.size() >= 44 ? got.size() - 44 : 0, expected == got ? "yes" : "no",
                 speexdec.failures + own.failures);
-    fs::remove_all(folder);
     return 0;
 }

@@ -4,7 +4,6 @@
 
 #include <QLabel>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -127,12 +126,7 @@ protected:
         UsbPort::DeviceChange();
     }
 
-    static void Drain(TaskThread* thread)
-    {
-        std::atomic<bool> drained{false};
-        thread->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
-        EXPECT_TRUE(WaitFor([&] { return drained.load(); }, std::chrono::seconds(60)));
-    }
+    static void Drain(TaskThread* thread) { EXPECT_TRUE(ShellTest::DrainTaskThread(thread, std::chrono::seconds(60))); }
 
     // Plugs in a telephone holding `book`, builds the main window and waits for its settings.
     void Start(const PhoneBook& book)
