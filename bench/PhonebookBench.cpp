@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "harness/TempEnvironment.h"
 #include "standin/Phone.h"
 #include "usb/UsbPort.h"
+#include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
 
@@ -96,8 +95,7 @@ std::vector<Data::InnerContactInfo> Entries(int count)
 
 void BenchExport(const Harness::TempEnvironment& env, int count)
 {
-    std::ifstream file(Util::Text::StringOp::ToUTF8(Util::GetRootFilePath() + L"/firstchar.txt"), std::ios::binary);
-    const std::string table((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string table = Util::File::ReadAllContent(Util::GetRootFilePath() + L"/firstchar.txt");
     const std::vector<Data::InnerContactInfo> entries = Entries(count);
     const fs::path database = env.Root() / "QXN.db";
     std::vector<std::wstring> problems;

@@ -4,7 +4,6 @@
 
 #include <QLabel>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -88,11 +87,8 @@ protected:
     // Waits until every task queued so far on both task threads has run.
     void Drain()
     {
-        for (TaskThread* thread : {TaskThread::GetFileThread(), TaskThread::GetDeviceThread()}) {
-            std::atomic<bool> done{false};
-            thread->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &done);
-            EXPECT_TRUE(WaitFor([&] { return done.load(); }, std::chrono::seconds(60)));
-        }
+        for (TaskThread* thread : {TaskThread::GetFileThread(), TaskThread::GetDeviceThread()})
+            EXPECT_TRUE(ShellTest::DrainTaskThread(thread, std::chrono::seconds(60)));
     }
 
     // Runs a command of the page and waits for its task.

@@ -11,15 +11,10 @@ namespace {
 using Bytes::U16;
 using Bytes::U32;
 
-[[noreturn]] void Broken(const char* what)
-{
-    throw Error(Problem::Damaged, std::string("the workbook is damaged: ") + what);
-}
-
 void Need(const std::string& data, std::size_t size)
 {
     if (data.size() < size)
-        Broken("a record is shorter than its content");
+        Damaged("a record is shorter than its content");
 }
 
 std::wstring ErrorText(unsigned code)
@@ -59,7 +54,7 @@ std::uint64_t ClaimedCells(const std::string& stream, std::size_t offset)
     RecordReader reader(stream, offset);
     RecordView record;
     if (!reader.Next(record) || record.type != Record::Bof)
-        Broken("a sheet does not start where the workbook says");
+        Damaged("a sheet does not start where the workbook says");
     while (reader.Next(record) && record.type != Record::Eof && record.type != Record::Bof) {
         if (record.type == Record::Dimension) {
             Need(record.data, 12);
@@ -78,7 +73,7 @@ bool RecordReader::Next(RecordView& record)
     record.type = U16(stream_, at_);
     const std::size_t size = U16(stream_, at_ + 2);
     if (at_ + 4 + size > stream_.size())
-        Broken("a record runs past the end of the stream");
+        Damaged("a record runs past the end of the stream");
     record.offset = at_;
     record.data.assign(stream_, at_ + 4, size);
     at_ += 4 + size;
@@ -104,7 +99,7 @@ std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size
             at = 0;
         }
         if (piece >= pieces.size() || at + size > pieces[piece].size())
-            Broken("a string is cut short");
+            Damaged("a string is cut short");
     };
     header(lengthIn16Bits ? 3 : 2);
     const std::string* data = &pieces[piece];
@@ -131,13 +126,13 @@ std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size
             ++piece;
             at = 0;
             if (piece >= pieces.size() || pieces[piece].empty())
-                Broken("a string is cut short");
+                Damaged("a string is cut short");
             flags = static_cast<unsigned char>(pieces[piece][at++]);
         }
         data = &pieces[piece];
         if (flags & 0x01) {
             if (at + 2 > data->size())
-                Broken("a string is cut inside a character");
+                Damaged("a string is cut inside a character");
             units.push_back(U16(*data, at));
             at += 2;
         } else {
@@ -148,7 +143,7 @@ std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size
     std::size_t skip = runs * 4 + extension;
     while (skip > 0) {
         if (piece >= pieces.size())
-            Broken("a string's formatting is cut short");
+            Damaged("a string's formatting is cut short");
         const std::size_t left = pieces[piece].size() - at;
         if (skip <= left) {
             at += skip;
@@ -164,7 +159,7 @@ std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size
 std::vector<std::wstring> ReadStringTable(const std::vector<std::string>& pieces)
 {
     if (pieces[0].size() < 8)
-        Broken("the string table is cut short");
+        Damaged("the string table is cut short");
     const std::uint32_t count = U32(pieces[0], 4);
     std::vector<std::wstring> strings;
     std::size_t piece = 0;
@@ -243,7 +238,7 @@ Supplement Scan(const std::string& stream)
 
     RecordReader sheet(stream, firstSheetOffset);
     if (!sheet.Next(record) || record.type != Record::Bof)
-        Broken("a worksheet does not start where the workbook says");
+        Damaged("a worksheet does not start where the workbook says");
     int depth = 1;
     std::pair<int, int> pendingString{-1, -1};
     while (depth > 0 && sheet.Next(record)) {

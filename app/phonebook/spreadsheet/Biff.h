@@ -63,7 +63,6 @@ public:
     bool Next(RecordView& record);
     // Appends the data of the CONTINUE records that follow to `pieces` and moves past them.
     void TakeContinuations(std::vector<std::string>& pieces);
-    std::size_t Offset() const { return at_; }
 
 private:
     const std::string& stream_;

@@ -15,11 +15,6 @@ using Bytes::U32;
 constexpr std::size_t XfSize = 20;
 constexpr std::size_t DimensionSize = 14;
 
-[[noreturn]] void Broken(const char* what)
-{
-    throw Error(Problem::Damaged, std::string("the workbook is damaged: ") + what);
-}
-
 void Append(std::string& out, const RecordView& record)
 {
     Bytes::Put16(out, record.type);
@@ -66,9 +61,9 @@ bool KeepCell(const RecordView& record, const Bounds& bounds)
     // Sizes are minimums: writers pad some records (LibreOffice writes BOOLERR with 9 bytes).
     auto place = [&](std::size_t size) {
         if (d.size() < size)
-            Broken("a cell record is cut short");
+            Damaged("a cell record is cut short");
         if (U16(d, 2) >= Limits::XlsColumns || U16(d, 4) >= bounds.styles)
-            Broken("a cell lies outside the sheet or has no style");
+            Damaged("a cell lies outside the sheet or has no style");
     };
     switch (record.type) {
     case Record::Number: place(14); return true;
@@ -78,7 +73,7 @@ bool KeepCell(const RecordView& record, const Bounds& bounds)
     case Record::LabelSst:
         place(10);
         if (U32(d, 6) >= bounds.strings)
-            Broken("a cell refers to a string the table does not hold");
+            Damaged("a cell refers to a string the table does not hold");
         return true;
     case Record::Label:
     case Record::RString:
@@ -89,14 +84,14 @@ bool KeepCell(const RecordView& record, const Bounds& bounds)
     case Record::MulBlank: {
         const std::size_t each = record.type == Record::MulRk ? 6 : 2;
         if (d.size() < 6 + each || (d.size() - 6) % each != 0)
-            Broken("a cell run has the wrong size");
+            Damaged("a cell run has the wrong size");
         const std::size_t count = (d.size() - 6) / each;
         const unsigned first = U16(d, 2);
         if (U16(d, d.size() - 2) != first + count - 1 || first + count > static_cast<std::size_t>(Limits::XlsColumns))
-            Broken("a cell run lies outside the sheet");
+            Damaged("a cell run lies outside the sheet");
         for (std::size_t i = 0; i < count; ++i)
             if (U16(d, 4 + each * i) >= bounds.styles)
-                Broken("a cell has no style");
+                Damaged("a cell has no style");
         return true;
     }
     default: return false;
@@ -115,7 +110,7 @@ std::string CleanSheet(const std::string& stream, std::size_t offset, const Boun
     RecordReader reader(stream, offset);
     RecordView record;
     if (!reader.Next(record) || record.type != Record::Bof)
-        Broken("a worksheet does not start where the workbook says");
+        Damaged("a worksheet does not start where the workbook says");
     std::string out;
     Append(out, record);
     // libfreexl keeps the cells in a table of the size the DIMENSION record gives: one that does
@@ -127,14 +122,14 @@ std::string CleanSheet(const std::string& stream, std::size_t offset, const Boun
     int depth = 1;
     while (depth > 0) {
         if (!reader.Next(record))
-            Broken("a worksheet has no end");
+            Damaged("a worksheet has no end");
         if (record.type == Record::Bof) {
             ++depth;
         } else if (record.type == Record::Eof) {
             --depth;
         } else if (depth == 1 && record.type == Record::Dimension) {
             if (record.data.size() != DimensionSize)
-                Broken("a worksheet's dimension has the wrong size");
+                Damaged("a worksheet's dimension has the wrong size");
         } else if (depth == 1 && KeepCell(record, bounds)) {
             rows = std::max<std::uint32_t>(rows, U16(record.data, 0) + 1u);
             columns = std::max<std::uint32_t>(columns, LastColumn(record) + 1u);
@@ -166,7 +161,7 @@ std::string CleanCopy(const std::string& stream)
     RecordView record;
     if (!reader.Next(record) || record.type != Record::Bof || record.data.size() < 4 ||
         U16(record.data, 0) != Biff8Version)
-        Broken("the workbook stream does not start as a BIFF8 workbook");
+        Damaged("the workbook stream does not start as a BIFF8 workbook");
     std::string globals;
     Append(globals, record);
     Bounds bounds;
@@ -177,18 +172,18 @@ std::string CleanCopy(const std::string& stream)
         case Record::CodePage:
         case Record::DateMode:
             if (d.size() != 2)
-                Broken("a workbook setting has the wrong size");
+                Damaged("a workbook setting has the wrong size");
             Append(globals, record);
             break;
         case Record::Format:
             if (d.size() < 5)
-                Broken("a number format is cut short");
+                Damaged("a number format is cut short");
             CheckString(d, 2, true);
             Append(globals, record);
             break;
         case Record::Xf:
             if (d.size() != XfSize)
-                Broken("a cell style has the wrong size");
+                Damaged("a cell style has the wrong size");
             ++bounds.styles;
             Append(globals, record);
             break;
@@ -203,7 +198,7 @@ std::string CleanCopy(const std::string& stream)
         }
         case Record::BoundSheet:
             if (d.size() < 8)
-                Broken("a sheet entry is cut short");
+                Damaged("a sheet entry is cut short");
             CheckString(d, 6, false);
             if (static_cast<unsigned char>(d[5]) == 0) {
                 sheets.emplace_back(U32(d, 0), globals.size() + 4);

@@ -68,7 +68,7 @@ Book::Book(const std::wstring& path) : path_(path), original_(ReadBounded(path))
         if (!container.Has(L"Workbook") && !container.Has(L"Book"))
             throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
         xls_ = true;
-        sheet_ = ReadXls(original_);
+        sheet_ = ReadXls(container);
     } else if (IsZip(original_)) {
         sheet_ = ReadXlsx(original_);
     } else if (IsBareBiff(original_)) {

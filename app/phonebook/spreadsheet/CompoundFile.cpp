@@ -124,7 +124,6 @@ Reader::Reader(const std::string& bytes) : bytes_(bytes)
             Broken("directory tree");
         visited[index] = true;
         rootChildren_.push_back(index);
-        rootNames_.push_back(entries_[index].name);
         pending.push_back(entries_[index].left);
         pending.push_back(entries_[index].right);
     }

@@ -18,8 +18,8 @@ class Reader {
 public:
     explicit Reader(const std::string& bytes);
 
-    // Names of the streams and storages directly below the root, as stored.
-    const std::vector<std::wstring>& RootNames() const { return rootNames_; }
+    // How many streams and storages lie directly below the root.
+    std::size_t RootCount() const { return rootChildren_.size(); }
     // True when an entry of that name (compared without case) is directly below the root.
     bool Has(const std::wstring& name) const;
     // The bytes of a stream directly below the root; empty when there is none.
@@ -46,7 +46,6 @@ private:
     std::vector<std::uint32_t> miniFat_;
     std::vector<Entry> entries_;
     std::vector<std::size_t> rootChildren_;
-    std::vector<std::wstring> rootNames_;
     std::string miniStream_;
 };
 

@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::size_t ChunkSize = 64 * 1024;
 
-[[noreturn]] void Broken(const std::string& what)
-{
-    throw Error(Problem::Damaged, "the workbook is damaged: " + what);
-}
-
 [[noreturn]] void TooLarge()
 {
     throw Error(Problem::TooLarge, "a part of the workbook is larger than the program reads");
@@ -233,7 +228,7 @@ Package::Package(const std::string& bytes) : zip_(std::make_unique<Zip>())
     functions.opaque = &zip_->memory;
     zip_->file = unzOpen2_64("", &functions);
     if (zip_->file == nullptr)
-        Broken("the archive cannot be opened");
+        Damaged("the archive cannot be opened");
 }
 
 Package::~Package() = default;
@@ -250,12 +245,12 @@ bool Package::Parse(const std::string& part, Handler& handler) const
         return false;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        Broken("the archive's directory is broken");
+        Damaged("the archive's directory is broken");
     // The claimed size is checked first and the real one while inflating: a claim may lie.
     if (info.uncompressed_size > Limits::PartBytes)
         TooLarge();
     if (unzOpenCurrentFile(zip) != UNZ_OK)
-        Broken("a part of the archive cannot be opened");
+        Damaged("a part of the archive cannot be opened");
 
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
@@ -269,7 +264,7 @@ bool Package::Parse(const std::string& part, Handler& handler) const
         xmlCreatePushParserCtxt(&sax, &context, nullptr, 0, part.c_str()));
     if (!parser) {
         unzCloseCurrentFile(zip);
-        Broken("the XML reader could not start");
+        Damaged("the XML reader could not start");
     }
     context.parser = parser.get();
     xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -299,9 +294,9 @@ bool Package::Parse(const std::string& part, Handler& handler) const
     if (tooLarge)
         TooLarge();
     if (readFailed || crcBad)
-        Broken("the archive's entry " + part + " is broken");
+        Damaged("the archive's entry " + part + " is broken");
     if (!parser->wellFormed)
-        Broken("the XML of " + part + " is broken or cut short");
+        Damaged("the XML of " + part + " is broken or cut short");
     return true;
 }
 

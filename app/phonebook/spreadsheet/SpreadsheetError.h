@@ -28,4 +28,10 @@ private:
     Problem problem_;
 };
 
+// Throws Problem::Damaged for content that does not hold together, naming what is broken.
+[[noreturn]] inline void Damaged(const std::string& what)
+{
+    throw Error(Problem::Damaged, "the workbook is damaged: " + what);
+}
+
 } // namespace Spreadsheet

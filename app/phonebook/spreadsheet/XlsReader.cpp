@@ -80,9 +80,8 @@ double SerialFromText(const char* text, bool date1904)
 
 } // namespace
 
-std::optional<SheetData> ReadXls(const std::string& bytes)
+std::optional<SheetData> ReadXls(const CompoundFile::Reader& container)
 {
-    const CompoundFile::Reader container(bytes);
     const std::optional<std::string> stream = container.Stream(L"Workbook");
     Biff::Supplement supplement;
     if (stream)

@@ -324,7 +324,7 @@ std::optional<Book> Parse(const std::string& file)
 {
     try {
         const CompoundFile::Reader container(file);
-        if (container.RootNames().size() != 1)
+        if (container.RootCount() != 1)
             return std::nullopt;
         const auto stream = container.Stream(StreamName);
         if (!stream)
@@ -340,18 +340,9 @@ std::optional<Book> Parse(const std::string& file)
                 const std::wstring name = Biff::ReadUnicodeString({record.data}, piece, at, false);
                 sheets.emplace_back(name, Bytes::U32(record.data, 0));
             } else if (record.type == Record::Sst && record.data.size() >= 8) {
-                const std::size_t unique = Bytes::U32(record.data, 4);
                 std::vector<std::string> pieces{record.data};
-                Biff::RecordReader ahead(*stream, reader.Offset());
-                Biff::RecordView next;
-                while (ahead.Next(next) && next.type == Record::Continue) {
-                    pieces.push_back(next.data);
-                    reader.Next(next);
-                }
-                std::size_t piece = 0;
-                std::size_t at = 8;
-                for (std::size_t i = 0; i < unique; ++i)
-                    strings.push_back(Biff::ReadUnicodeString(pieces, piece, at, true));
+                reader.TakeContinuations(pieces);
+                strings = Biff::ReadStringTable(pieces);
             }
         }
         Book book;

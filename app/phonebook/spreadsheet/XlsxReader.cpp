@@ -22,19 +22,9 @@ using Util::Text::StringOp::FromUTF8;
 constexpr char BinaryWorkbookType[] = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
 constexpr int ShortDateFormat = 14;
 
-[[noreturn]] void Broken(const std::string& what)
-{
-    throw Error(Problem::Damaged, "the workbook is damaged: " + what);
-}
-
 [[noreturn]] void Binary()
 {
     throw Error(Problem::Unsupported, "binary workbooks (.xlsb) are not supported; save it as .xlsx or .xls");
-}
-
-bool EndsWith(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 int ToInt(std::string_view text, int fallback)
@@ -222,16 +212,16 @@ public:
             const std::string_view r = attributes.Get("r");
             row_ = r.empty() ? row_ + 1 : ToInt(r, 0);
             if (row_ < 1 || row_ > Limits::XlsxRows)
-                Broken("a row number is outside the sheet");
+                Damaged("a row number is outside the sheet");
             column_ = 0;
         } else if (name == "c") {
             const std::string_view reference = attributes.Get("r");
             int row = row_;
             int column = column_ + 1;
             if (!reference.empty() && !ParseReference(reference, row, column))
-                Broken("a cell reference is not valid: " + std::string(reference));
+                Damaged("a cell reference is not valid: " + std::string(reference));
             if (column > Limits::XlsxColumns || row < 1)
-                Broken("a cell lies outside the sheet");
+                Damaged("a cell lies outside the sheet");
             row_ = row;
             column_ = column;
             type_ = attributes.Get("t");
@@ -279,7 +269,7 @@ private:
         if (type_ == "s") {
             double index = -1;
             if (!ParseNumber(value_, index) || index < 0 || index >= static_cast<double>(strings_.size()))
-                Broken("a cell refers to a shared string that does not exist");
+                Damaged("a cell refers to a shared string that does not exist");
             cell.kind = Cell::Kind::Text;
             cell.text = strings_[static_cast<std::size_t>(index)];
         } else if (type_ == "inlineStr") {
@@ -305,7 +295,7 @@ private:
             }
         } else if (!value_.empty()) {
             if (!ParseNumber(value_, cell.number))
-                Broken("a number cell holds no number");
+                Damaged("a number cell holds no number");
             cell.kind = Cell::Kind::Number;
         }
         if (cell.kind == Cell::Kind::Empty || (cell.kind == Cell::Kind::Text && cell.text.empty()))
@@ -353,11 +343,11 @@ std::string WorkbookPart(const Ooxml::Package& package)
         Binary();
     std::string workbook;
     for (const auto& [id, relationship] : package.Relationships(""))
-        if (EndsWith(relationship.type, "/officeDocument"))
+        if (relationship.type.ends_with("/officeDocument"))
             workbook = relationship.target;
     if (workbook.empty() || !package.Has(workbook))
         throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
-    if (EndsWith(workbook, ".bin"))
+    if (workbook.ends_with(".bin"))
         Binary();
     return workbook;
 }
@@ -384,7 +374,7 @@ std::optional<SheetData> ReadXlsx(const std::string& bytes)
         } else if (name == "sheet" && firstSheet.empty()) {
             // Worksheets only, in the workbook's order: chart and dialog sheets hold no cells.
             const auto found = relationships.find(std::string(attributes.Get("id")));
-            if (found != relationships.end() && EndsWith(found->second.type, "/worksheet"))
+            if (found != relationships.end() && found->second.type.ends_with("/worksheet"))
                 firstSheet = found->second.target;
         }
     });
@@ -395,10 +385,10 @@ std::optional<SheetData> ReadXlsx(const std::string& bytes)
     std::vector<std::wstring> strings;
     std::size_t styleCount = 0;
     for (const auto& [id, relationship] : relationships) {
-        if (EndsWith(relationship.type, "/sharedStrings")) {
+        if (relationship.type.ends_with("/sharedStrings")) {
             SharedStrings reader(strings);
             package.Parse(relationship.target, reader);
-        } else if (EndsWith(relationship.type, "/styles")) {
+        } else if (relationship.type.ends_with("/styles")) {
             Styles styles;
             package.Parse(relationship.target, styles);
             // One format-table entry per cell style, so a cell's style index is its format
@@ -410,7 +400,7 @@ std::optional<SheetData> ReadXlsx(const std::string& bytes)
     }
     Worksheet cells(sheet, strings, styleCount);
     if (!package.Parse(firstSheet, cells))
-        Broken("the first worksheet is missing from the archive");
+        Damaged("the first worksheet is missing from the archive");
     return sheet;
 }
 
