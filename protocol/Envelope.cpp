@@ -30,6 +30,21 @@ json::Number Number(int value)
     return json::Number(static_cast<double>(value));
 }
 
+json::String TypeText(int type)
+{
+    return json::String(Util::Text::StringOp::FromIntU(type));
+}
+
+json::Object Head(json::String method, int type, int session, int id)
+{
+    json::Object request;
+    request[Key::Method] = std::move(method);
+    request[Key::Type] = TypeText(type);
+    request[Key::Session] = Number(session);
+    request[Key::Id] = Number(id);
+    return request;
+}
+
 std::string Write(const json::Object& object)
 {
     std::ostringstream out;
@@ -39,11 +54,7 @@ std::string Write(const json::Object& object)
 
 std::string WriteBatch(json::String method, int type, int session, json::Array children, bool isreset)
 {
-    json::Object request;
-    request[Key::Method] = std::move(method);
-    request[Key::Type] = json::String(Util::Text::StringOp::FromIntU(type));
-    request[Key::Session] = Number(session);
-    request[Key::Id] = Number(0);
+    json::Object request = Head(std::move(method), type, session, 0);
     json::Object data;
     data[Key::Count] = Number(static_cast<int>(children.Size()));
     data[Key::IsReset] = Number(isreset ? 1 : 0);

@@ -13,6 +13,10 @@ json::String Utf8String(const std::wstring& text);
 // A protocol name (ASCII) as the wide text a request keeps.
 std::wstring WideName(const char* name);
 json::Number Number(int value);
+// A resource type as the decimal text a request carries in "type".
+json::String TypeText(int type);
+// "method", "type", "session" and "id", in that order: the head of every request but GetCount.
+json::Object Head(json::String method, int type, int session, int id);
 // The text form that goes to the telephone.
 std::string Write(const json::Object& object);
 // The text of a sync batch: the envelope of resource `type` with a "data" of count, reset flag

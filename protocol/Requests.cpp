@@ -12,20 +12,10 @@ using Envelope::WideName;
 
 namespace {
 
-json::String TypeText(int type)
-{
-    return json::String(Util::Text::StringOp::FromIntU(type));
-}
-
-// "method", "type", "session", "id": the head that every request but GetCount writes.
+// The head of a request whose method name travels in the ANSI code page.
 json::Object Head(const std::wstring& method, int type, int session, int id)
 {
-    json::Object request;
-    request[Key::Method] = AnsiString(method);
-    request[Key::Type] = TypeText(type);
-    request[Key::Session] = Number(session);
-    request[Key::Id] = Number(id);
-    return request;
+    return Envelope::Head(AnsiString(method), type, session, id);
 }
 
 json::Object NamedItem(const std::wstring& method, int type, int session, const std::wstring& name)
@@ -72,7 +62,7 @@ std::string GetCount::serialize_() const
     request[Key::Method] = AnsiString(method);
     request[Key::Session] = Number(session);
     request[Key::Id] = Number(0);
-    request[Key::Type] = TypeText(type);
+    request[Key::Type] = Envelope::TypeText(type);
     s_rawReply_ = 0;
     return Envelope::Write(request);
 }

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "json/Reader.h"
-#include "json/Writer.h"
+#include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/USBPacket.h"
 #include "standin/DeviceEndpoint.h"
@@ -73,13 +73,6 @@ std::string Describe(const json::Object& request)
     return line;
 }
 
-std::string ToText(const json::Object& object)
-{
-    std::ostringstream out;
-    json::Writer::Write(object, out);
-    return out.str();
-}
-
 } // namespace
 
 // The telephone's side of one plugged-in period, run by the thread.
@@ -125,7 +118,7 @@ struct Phone::Session {
     void HandleRecord(const std::string& record)
     {
         const std::unique_ptr<Data::USBPacket> frame = Data::USBPacket::Parse(record);
-        if (!frame || record.size() < Data::USBPacket::HeadLength) {
+        if (!frame) {
             phone.Log("unreadable frame of " + std::to_string(record.size()) + " bytes");
             return;
         }
@@ -177,7 +170,9 @@ struct Phone::Session {
         }
         if (hits.refuse) {
             phone.Log(line + " -> refused with return_code " + std::to_string(hits.code));
-            SendMessage(ToText(RequestHandler::Refusal(*head.session, head.type, hits.code, hits.message)), hits);
+            SendMessage(
+                Data::Envelope::Write(RequestHandler::Refusal(*head.session, head.type, hits.code, hits.message)),
+                hits);
             return;
         }
         Answer answer = handler.Handle(request);
@@ -186,7 +181,7 @@ struct Phone::Session {
                   (hits.delayMs > 0 ? " [slow " + std::to_string(hits.delayMs) + " ms]" : ""));
         if (answer.upload)
             upload = std::move(answer.upload);
-        std::string reply = answer.raw ? std::move(*answer.raw) : ToText(answer.reply);
+        std::string reply = answer.raw ? std::move(*answer.raw) : Data::Envelope::Write(answer.reply);
         if (hits.brokenJson && !answer.raw)
             reply.resize(reply.size() / 2);
         SendMessage(reply, hits);

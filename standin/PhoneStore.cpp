@@ -70,17 +70,11 @@ bool WriteFile(const fs::path& path, const std::string& bytes)
     return true;
 }
 
-std::string ToText(const json::Array& array)
+template <typename Value>
+std::string ToText(const Value& value)
 {
     std::ostringstream out;
-    json::Writer::Write(array, out);
-    return out.str();
-}
-
-std::string ToText(const json::Object& object)
-{
-    std::ostringstream out;
-    json::Writer::Write(object, out);
+    json::Writer::Write(value, out);
     return out.str();
 }
 
@@ -109,6 +103,20 @@ std::vector<T> LoadList(const fs::path& path, Convert convert)
         throw std::runtime_error("cannot read " + path.string() + ": " + error.what());
     }
     return items;
+}
+
+// Writes `list` with `batch` appended (after emptying it when `reset` is set) to `file`, and
+// takes the change into `list` only once it is written.
+template <typename T, typename Convert>
+bool AppendAndWrite(std::vector<T>& list, const std::vector<T>& batch, bool reset, const fs::path& file,
+                    Convert convert)
+{
+    std::vector<T> items = reset ? std::vector<T>() : list;
+    items.insert(items.end(), batch.begin(), batch.end());
+    if (!WriteFile(file, ToText(ToArray(items, convert))))
+        return false;
+    list = std::move(items);
+    return true;
 }
 
 // GBK bytes as a UTF-8 file name; nothing when they do not convert both ways unchanged.
@@ -289,23 +297,13 @@ int PhoneStore::UsedMegabytes() const
 bool PhoneStore::StoreCards(const std::vector<Card>& batch, bool reset)
 {
     std::lock_guard lock(mutex_);
-    std::vector<Card> cards = reset ? std::vector<Card>() : cards_;
-    cards.insert(cards.end(), batch.begin(), batch.end());
-    if (!WriteFile(folder_ / CardsFile, ToText(ToArray(cards, RecordJson::FromCard))))
-        return false;
-    cards_ = std::move(cards);
-    return true;
+    return AppendAndWrite(cards_, batch, reset, folder_ / CardsFile, RecordJson::FromCard);
 }
 
 bool PhoneStore::StoreDirectory(const std::vector<DirectoryEntry>& batch, bool reset)
 {
     std::lock_guard lock(mutex_);
-    std::vector<DirectoryEntry> entries = reset ? std::vector<DirectoryEntry>() : directory_;
-    entries.insert(entries.end(), batch.begin(), batch.end());
-    if (!WriteFile(folder_ / DirectoryFile, ToText(ToArray(entries, RecordJson::FromEntry))))
-        return false;
-    directory_ = std::move(entries);
-    return true;
+    return AppendAndWrite(directory_, batch, reset, folder_ / DirectoryFile, RecordJson::FromEntry);
 }
 
 std::vector<std::string> PhoneStore::RecordingNames() const

@@ -4,15 +4,13 @@
 #include <limits>
 #include <utility>
 
+#include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 
 namespace Standin::RecordJson {
 namespace {
 
-const std::string& Text(const json::Object& object, const char* key)
-{
-    return object[key].As<json::String>().Value();
-}
+using Data::Envelope::StringMember;
 
 int Int(const json::Object& object, const char* key)
 {
@@ -72,9 +70,9 @@ json::Object FromCard(const Card& card)
 Card ToCard(const json::Object& object)
 {
     Card card;
-    card.name = Text(object, CardKey::Name);
-    card.pyt = Text(object, CardKey::Pyt);
-    card.tel = Text(object, CardKey::Tel);
+    card.name = StringMember(object, CardKey::Name);
+    card.pyt = StringMember(object, CardKey::Pyt);
+    card.tel = StringMember(object, CardKey::Tel);
     card.type = Int(object, CardKey::Type);
     return card;
 }
@@ -92,7 +90,7 @@ DirectoryEntry ToEntry(const json::Object& object)
     DirectoryEntry entry;
     for (const std::size_t position : EntryKey::MemberOrder) {
         const auto& [key, member] = EntryKey::Fields<DirectoryEntry>[position];
-        entry.*member = Text(object, key);
+        entry.*member = StringMember(object, key);
     }
     return entry;
 }
@@ -123,16 +121,16 @@ json::Object FromCallForStore(const CallRecord& record)
 CallRecord ToCallFromStore(const json::Object& object)
 {
     CallRecord record;
-    record.name = Text(object, CallKey::Name);
-    record.tel = Text(object, CallKey::Tel);
-    record.datetime = Text(object, CallKey::DateTime);
+    record.name = StringMember(object, CallKey::Name);
+    record.tel = StringMember(object, CallKey::Tel);
+    record.datetime = StringMember(object, CallKey::DateTime);
     record.duration = Int(object, CallKey::Duration);
     record.type = Int(object, CallKey::Type);
     record.chanel = Int(object, CallKey::Chanel);
     record.indexRecord = Int(object, CallKey::IndexRecord);
     for (const json::UnknownElement& element : object[StoreKey::Recordings].As<json::Array>()) {
         const json::Object& recording = element;
-        record.recordings.push_back({Text(recording, StoreKey::Path), Int(recording, CallKey::Duration)});
+        record.recordings.push_back({StringMember(recording, StoreKey::Path), Int(recording, CallKey::Duration)});
     }
     return record;
 }
@@ -146,7 +144,8 @@ json::Object FromFacts(const DeviceFacts& facts)
 
 DeviceFacts ToFacts(const json::Object& object)
 {
-    return DeviceFacts{Text(object, "serialnum"), Text(object, "softversion"), Int(object, "totalspace")};
+    return DeviceFacts{StringMember(object, "serialnum"), StringMember(object, "softversion"),
+                       Int(object, "totalspace")};
 }
 
 } // namespace Standin::RecordJson

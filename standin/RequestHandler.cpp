@@ -73,6 +73,23 @@ std::pair<std::size_t, std::size_t> Window(long long begin, long long last, std:
     return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
 }
 
+// The items of the window [begin, last] of `items`, each in its JSON form.
+template <typename T, typename Convert>
+json::Array WindowOf(const std::vector<T>& items, long long begin, long long last, Convert convert)
+{
+    json::Array children;
+    const auto [first, end] = Window(begin, last, items.size());
+    for (std::size_t i = first; i < end; ++i)
+        children.push_back(convert(items[i]));
+    return children;
+}
+
+// The records in the call lists: the call-record count.
+long long CallCount(const std::vector<CallRecord>& calls)
+{
+    return std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
+}
+
 json::Object Children(json::Array children)
 {
     const double count = static_cast<double>(children.Size());
@@ -138,9 +155,7 @@ Answer RequestHandler::Handle(const json::Object& request)
 json::Object RequestHandler::DeviceInfo() const
 {
     const DeviceFacts facts = store_.Facts();
-    const std::vector<CallRecord> calls = store_.Calls();
-    const long long callCount =
-        std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
+    const long long callCount = CallCount(store_.Calls());
     const int free = std::max(facts.totalspace - store_.UsedMegabytes(), 0);
     return json::Object{
         {Data::DeviceKey::SerialNumber, json::String(facts.serialnum)},
@@ -160,9 +175,7 @@ Answer RequestHandler::GetCount(const RequestHead& head)
     long long count = 0;
     const std::vector<CallRecord> calls = store_.Calls();
     switch (head.type) {
-    case Type::CallRecords:
-        count = std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
-        break;
+    case Type::CallRecords: count = CallCount(calls); break;
     case Type::DialledCalls:
     case Type::ReceivedCalls:
     case Type::MissedCalls: {
@@ -197,32 +210,22 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data)
         const int calltype = RecordJson::IntOr(data, Key::CallType, 0);
         std::vector<CallRecord> calls = store_.Calls();
         std::erase_if(calls, [calltype](const CallRecord& r) { return !r.HasCallType(calltype); });
-        const auto [first, end] = Window(begin, last, calls.size());
-        for (std::size_t i = first; i < end; ++i)
-            children.push_back(RecordJson::FromCallForReply(calls[i]));
+        children = WindowOf(calls, begin, last, RecordJson::FromCallForReply);
     } else if (head.type == Type::ContactCards) {
-        const std::vector<Card> cards = store_.Cards();
-        const auto [first, end] = Window(begin, last, cards.size());
-        for (std::size_t i = first; i < end; ++i)
-            children.push_back(RecordJson::FromCard(cards[i]));
+        children = WindowOf(store_.Cards(), begin, last, RecordJson::FromCard);
     } else if (head.type == Type::GroupDirectory) {
-        const std::vector<DirectoryEntry> entries = store_.Directory();
-        const auto [first, end] = Window(begin, last, entries.size());
-        for (std::size_t i = first; i < end; ++i)
-            children.push_back(RecordJson::FromEntry(entries[i]));
+        children = WindowOf(store_.Directory(), begin, last, RecordJson::FromEntry);
     } else if (const std::optional<MediaKind> kind = MediaOf(head.type)) {
-        const std::vector<MediaItem> items = store_.Media(*kind);
-        const auto [first, end] = Window(begin, last, items.size());
-        for (std::size_t i = first; i < end; ++i) {
+        children = WindowOf(store_.Media(*kind), begin, last, [kind](const MediaItem& item) {
             // The picture page reads names in UTF-8; requests still carry them in GBK.
-            const std::string listed = *kind == MediaKind::Picture ? Utf8(items[i].name) : items[i].name;
+            const std::string listed = *kind == MediaKind::Picture ? Utf8(item.name) : item.name;
             json::Object child{{Key::Name, json::String(listed)}};
             if (*kind == MediaKind::Ringtone)
-                child[Key::Duration] = Num(items[i].duration);
+                child[Key::Duration] = Num(item.duration);
             else
-                child[Key::Size] = Num(items[i].size);
-            children.push_back(std::move(child));
-        }
+                child[Key::Size] = Num(item.size);
+            return child;
+        });
     } else {
         return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
     }
@@ -255,10 +258,10 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
         for (const Recording& recording : record->recordings)
             children.push_back(json::Object{{Key::Name, json::String(RecordingName(*record, recording))}});
     } else if (kind == SoundRequest::SoundAtIndex) {
-        const std::vector<std::string> names = store_.RecordingNames();
-        const auto [first, end] = Window(index, static_cast<long long>(index) + count - 1, names.size());
-        for (std::size_t i = first; i < end; ++i)
-            children.push_back(json::Object{{Key::Name, json::String(names[i])}});
+        children = WindowOf(store_.RecordingNames(), index, static_cast<long long>(index) + count - 1,
+                            [](const std::string& name) {
+                                return json::Object{{Key::Name, json::String(name)}};
+                            });
     } else {
         return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     }

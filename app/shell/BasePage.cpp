@@ -4,9 +4,6 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <fstream>
-#include <iterator>
-
 #include "app/shell/BitmapPicture.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/ControlIds.h"
@@ -18,7 +15,6 @@
 #include "app/shell/UiSupport.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
-#include "util/StringOp.h"
 
 namespace {
 
@@ -169,10 +165,8 @@ std::optional<std::string> BasePage::LoadFirstCharTable()
         initialsTableTried = true;
         return std::nullopt;
     }
-    std::ifstream file(Util::Text::StringOp::ToUTF8(path), std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // A file that cannot be read yet is tried again on the next use, as an empty one is.
+    std::string bytes = Util::File::ReadAllContent(path);
     if (bytes.empty())
         return std::nullopt;
     initialsTableTried = true;

@@ -324,11 +324,6 @@ int DataList::GetSelectedRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void DataList::SelectRow(int row)
-{
-    currentView()->setCurrentIndex(model->index(row, 0));
-}
-
 bool DataList::eventFilter(QObject* watched, QEvent* event)
 {
     const bool release = event->type() == QEvent::MouseButtonRelease;

@@ -70,7 +70,6 @@ public:
     void SetCheck(int row, bool checked);
     // The selected row, -1 when none.
     int GetSelectedRow() const;
-    void SelectRow(int row);
 
     std::unique_ptr<ImageList> largeImages;
     std::unique_ptr<ImageList> smallImages;

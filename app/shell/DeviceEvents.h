@@ -12,7 +12,6 @@ public:
 
     // Emits attached or removed when `open` differs from the last report.
     void Report(bool open);
-    bool IsOpen() const { return open; }
 
 signals:
     void attached();

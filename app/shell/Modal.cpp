@@ -31,6 +31,17 @@ State& state()
     return s;
 }
 
+// The next queued answer, an empty one when none is queued. Called with the lock held.
+template <class Answer>
+Answer takeNext(std::deque<Answer>& queue)
+{
+    if (queue.empty())
+        return {};
+    Answer next = std::move(queue.front());
+    queue.pop_front();
+    return next;
+}
+
 } // namespace
 
 void Enable(bool on)
@@ -96,23 +107,13 @@ std::vector<Shown> TakeShown()
 std::vector<std::wstring> TakeFiles()
 {
     std::lock_guard guard(state().lock);
-    auto& files = state().files;
-    if (files.empty())
-        return {};
-    std::vector<std::wstring> next = std::move(files.front());
-    files.pop_front();
-    return next;
+    return takeNext(state().files);
 }
 
 std::wstring TakeFolder()
 {
     std::lock_guard guard(state().lock);
-    auto& folders = state().folders;
-    if (folders.empty())
-        return {};
-    std::wstring next = std::move(folders.front());
-    folders.pop_front();
-    return next;
+    return takeNext(state().folders);
 }
 
 namespace {
@@ -120,12 +121,9 @@ namespace {
 std::function<void(QDialog&)> takeAction()
 {
     std::lock_guard guard(state().lock);
-    auto& actions = state().actions;
-    if (actions.empty())
+    if (state().actions.empty())
         return [](QDialog& dialog) { dialog.reject(); };
-    auto action = std::move(actions.front());
-    actions.pop_front();
-    return action;
+    return takeNext(state().actions);
 }
 
 void record(QDialog& dialog)

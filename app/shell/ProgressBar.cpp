@@ -4,11 +4,11 @@
 #include <QProgressBar>
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/shell/ControlIds.h"
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
+#include "protocol/Envelope.h"
 #include "util/StringOp.h"
 
 namespace {
@@ -21,12 +21,7 @@ std::wstring decimal(int value)
 }
 
 // Truncates toward zero, kept inside the range of an int.
-int truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int>(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
-}
+using Data::Envelope::TruncateToInt;
 
 QLabel* makeLabel(const QString& text, const QRect& place, Qt::Alignment alignment, const QFont& font, int id,
                   QWidget* parent)
@@ -84,7 +79,7 @@ void ProgressBar::Update(int done, const std::wstring& verb, double total, const
         if (!progress)
             return;
         if (total >= 0)
-            totalLabel->setText(Ui::ToQt(L"共 " + decimal(truncated(total)) + unit));
+            totalLabel->setText(Ui::ToQt(L"共 " + decimal(TruncateToInt(total)) + unit));
         if (done >= 0)
             doneLabel->setText(Ui::ToQt(L"已" + verb + L" " + decimal(done) + unit));
         if (!message.empty())
@@ -92,7 +87,7 @@ void ProgressBar::Update(int done, const std::wstring& verb, double total, const
         // A count left alone (negative) leaves the bar alone too.
         if (done < 0 || !(total >= 0))
             return;
-        const int position = total == 0 ? 0 : truncated(done * 100.0 / total);
+        const int position = total == 0 ? 0 : TruncateToInt(done * 100.0 / total);
         progress->setValue(std::clamp(position, 0, 100));
     });
 }

@@ -32,6 +32,7 @@
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
 #include "harness/ChildProcess.h"
+#include "harness/PhoneScript.h"
 #include "harness/ScriptedPeer.h"
 #include "harness/TempEnvironment.h"
 #include "json/Elements.h"
@@ -92,14 +93,6 @@ std::string ReadFile(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-// A one-frame message from the telephone.
-std::string Frame(const std::string& payload)
-{
-    Data::USBPacket packet;
-    packet.payload = payload;
-    return packet.Serialize();
 }
 
 // Answers the device-information query with a fixed reply, as a telephone would.

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 #include "app/shell/Settings.h"
 #include "app/shell/SingleInstance.h"
+#include "harness/ChildProcess.h"
 #include "harness/TempEnvironment.h"
 #include "tests/support/Wait.h"
 #include "util/Paths.h"
@@ -32,38 +33,25 @@ struct Finished {
     std::string output;
 };
 
-// Starts the program and waits a bounded time for it to end; a program still running is killed.
-Finished RunProgram(const std::string& program, std::chrono::seconds bound)
+// Starts the program with its output going to `output` and waits a bounded time for it to end;
+// a program still running is killed.
+Finished RunProgram(const std::string& program, const fs::path& output, std::chrono::seconds bound)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    // The program inherits this environment: no window of it needs a display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const pid_t child = Harness::Spawn({program}, output, false);
+    if (child < 0)
         return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        dup2(pipeFds[1], STDERR_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
     Finished finished;
     int status = 0;
     if (!TestSupport::WaitUntil([&] { return waitpid(child, &status, WNOHANG) != 0; }, bound)) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
-        close(pipeFds[0]);
         return finished;
     }
     finished.exited = WIFEXITED(status);
     finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        finished.output.append(buffer, static_cast<std::size_t>(count));
-    close(pipeFds[0]);
+    finished.output = ReadFile(output);
     return finished;
 }
 
@@ -77,8 +65,8 @@ TEST(SingleInstanceTest, SecondStartEndsAtOnceWithoutAWord)
     // The lock is per open file: a second take in this process fails as another process's would.
     EXPECT_FALSE(SingleInstance::TakeLock());
 
-    const Finished second =
-        RunProgram(Util::Text::StringOp::ToUTF8(Util::GetRootFilePath()) + "/Kestrine", std::chrono::seconds(20));
+    const Finished second = RunProgram(Util::Text::StringOp::ToUTF8(Util::GetRootFilePath()) + "/Kestrine",
+                                       env.Root() / "second.log", std::chrono::seconds(20));
     EXPECT_TRUE(second.exited);
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.output, "");

@@ -7,7 +7,7 @@
 #include "harness/TempEnvironment.h"
 #include "standin/PhoneStore.h"
 #include "standin/SampleData.h"
-#include "util/StringOp.h"
+#include "tests/standin/PhoneFixture.h"
 
 namespace StandinTest {
 namespace {
@@ -15,11 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using Standin::MediaKind;
 using Standin::PhoneStore;
-
-std::string Gbk(const std::wstring& text)
-{
-    return Util::Text::StringOp::FromUnicode(text);
-}
 
 Standin::DirectoryEntry Entry(const std::string& name)
 {

@@ -86,9 +86,7 @@ int main(int argc, char* argv[])
     dialog.OnInitDialog();
     dialog.show();
     // The device information arrives a moment after the start.
-    QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && HomePage::GetInstance()->serialLabel->labelText == L"尚未获取")
-        settle(100);
+    settleUntil([] { return HomePage::GetInstance()->serialLabel->labelText != L"尚未获取"; }, 15000);
     settle(500);
 
     // How a page is brought to look filled before its picture is taken.
