@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/Files.h"
 #include "harness/SpeexTools.h"
 #include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
@@ -101,7 +102,7 @@ int main()
     const fs::path ours = folder / "ours.wav";
 
     const auto samples = SpeexTools::Voice(2015, Seconds, Rate, 1);
-    SpeexTools::WriteFile(input, Standin::EncodeOggSpeex(samples, 0x5EED, TelephoneQuality));
+    Harness::WriteFile(input, Standin::EncodeOggSpeex(samples, 0x5EED, TelephoneQuality));
     std::printf("input: %.0f s of mono %d Hz speech, %ju bytes of Ogg Speex\n", Seconds, Rate,
                 static_cast<std::uintmax_t>(fs::file_size(input)));
 
@@ -111,8 +112,8 @@ int main()
         RunSpeexdec(input, theirs, speexdec);
         RunOurs(input, ours, own);
     }
-    const std::string expected = SpeexTools::ReadFile(theirs);
-    const std::string got = SpeexTools::ReadFile(ours);
+    const std::string expected = Harness::ReadFile(theirs);
+    const std::string got = Harness::ReadFile(ours);
     const bool samePcm = expected.size() >= 44 && got.size() >= 44 && expected.substr(44) == got.substr(44);
 
     std::printf("best of %d    wall       CPU\n", Rounds);

@@ -1,11 +1,10 @@
 #include "harness/SpeexTools.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <sys/wait.h>
 
 #include "harness/ChildProcess.h"
+#include "harness/Files.h"
 #include "standin/Random.h"
 #include "standin/Synth.h"
 
@@ -23,17 +22,6 @@ Samples Voice(std::uint32_t seed, double seconds, int rate, int channels)
             interleaved.push_back(i < voice.size() ? voice[i] : 0);
     }
     return interleaved;
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string Bytes(const Samples& samples)
@@ -67,7 +55,7 @@ void Encode(const Samples& samples, int rate, int channels, const std::vector<st
 {
     std::filesystem::path raw = output;
     raw += ".pcm";
-    WriteFile(raw, Bytes(samples));
+    Harness::WriteFile(raw, Bytes(samples));
     std::vector<std::string> arguments{"speexenc", "--rate", std::to_string(rate)};
     if (channels == 2)
         arguments.emplace_back("--stereo");

@@ -14,8 +14,6 @@ using Samples = std::vector<std::int16_t>;
 // Speech-like sound, channels interleaved (each channel its own voice); the same for the same seed.
 Samples Voice(std::uint32_t seed, double seconds, int rate, int channels);
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // 16-bit little-endian samples, as raw files and WAV data hold them.
 std::string Bytes(const Samples& samples);
 

@@ -69,7 +69,6 @@ inline const BookTexts kGroup{
 inline const std::wstring kExtraTip = L"将选中或浏览的Excel文档中的数据导入到指定的数据库文件";
 inline const std::wstring kCountUnit = L" 张";
 inline const std::wstring kRecordsUnit = L"条记录";
-inline const std::wstring kUsbMissing = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 inline const std::wstring kCancelled = L"已取消操作。";
 inline const std::wstring kNoApplication = L"你的电脑没有安装Microsoft Office 或 WPS，请安装其一";
 inline const std::wstring kSheetNotMade = L"初始化Excel文件失败。";

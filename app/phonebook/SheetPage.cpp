@@ -270,7 +270,7 @@ bool SheetPage::ChooseSheetAndFolder()
 bool SheetPage::LinkOpen()
 {
     if (!UsbPort::IsOpen())
-        ProgressBar::GetInstance()->SetMessage(kUsbMissing);
+        ProgressBar::GetInstance()->SetMessage(AppInfo::kCheckUsbText);
     return UsbPort::IsOpen();
 }
 

@@ -7,6 +7,7 @@
 #include "app/records/PageTask.h"
 #include "app/records/calls/LocalPaths.h"
 #include "app/records/calls/RecordingName.h"
+#include "app/shell/AppInfo.h"
 #include "app/shell/DataList.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/UiThread.h"
@@ -90,7 +91,7 @@ void CallRecord::SyncAllTask(void* page)
 std::optional<std::wstring> CallRecord::StartCopy()
 {
     if (!UsbPort::IsOpen()) {
-        ProgressBar::GetInstance()->SetMessage(kCheckUsb);
+        ProgressBar::GetInstance()->SetMessage(AppInfo::kCheckUsbText);
         return std::nullopt;
     }
     const std::wstring folder = WorkingFolder();

@@ -28,7 +28,6 @@ inline const std::wstring kBadIndexEntry = L"索引文件 thjl.dat 中的第 ";
 inline const std::wstring kBadIndexEntryEnd = L" 项无法读取，已跳过（文件中保留原样）：";
 
 // Copying from the telephone.
-inline const std::wstring kCheckUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 inline const std::wstring kSyncingChecked = L"正在将你勾选的 通话记录及附带的录音文件 同步到你的电脑";
 inline const std::wstring kSyncingAll = L"正在将所有 录音记录及附带的录音文件 同步到你的电脑";
 inline const std::wstring kFetching = L"正在获取 ";

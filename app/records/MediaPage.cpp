@@ -40,7 +40,6 @@ const std::wstring kAddRow = L"添加...";
 const std::wstring kNameColumn = L"文件名";
 constexpr int kNameColumnWidth = 240;
 constexpr int kSecondColumnWidth = 200;
-const std::wstring kCheckUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 const std::wstring kLoadVerb = L"加载";
 const std::wstring kUploadVerb = L"同步";
 const std::wstring kDeleteVerb = L"删除";
@@ -339,7 +338,7 @@ void MediaPage::UploadToPhone()
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     if (!UsbPort::IsOpen()) {
-        progress->SetMessage(kCheckUsb);
+        progress->SetMessage(AppInfo::kCheckUsbText);
         return;
     }
     progress->SetMessage(kind.uploadMessage);
@@ -415,7 +414,7 @@ void MediaPage::deleteCheckedOnPhone()
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     if (!UsbPort::IsOpen()) {
-        progress->SetMessage(kCheckUsb);
+        progress->SetMessage(AppInfo::kCheckUsbText);
         UiThread::Run([this] { phoneList->setEnabled(true); });
         return;
     }

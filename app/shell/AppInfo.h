@@ -9,5 +9,7 @@ namespace AppInfo {
 extern const std::wstring kApplicationTitle;
 // Shown on the home page.
 extern const std::wstring kVersionText;
+// The pages' word when a task finds the telephone's link closed.
+extern const std::wstring kCheckUsbText;
 
 } // namespace AppInfo

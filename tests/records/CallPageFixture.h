@@ -20,6 +20,7 @@
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/TaskThread.h"
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "standin/Phone.h"
 #include "tests/shell/ShellTestSupport.h"
@@ -36,11 +37,7 @@ inline std::string Gbk(const std::wstring& text)
     return Util::Text::StringOp::FromUnicode(text);
 }
 
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 inline void WriteFile(const fs::path& path, const std::string& bytes)
 {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/records/calls/CallRecordInfo.h"
+#include "harness/Files.h"
 #include "json/Reader.h"
 #include "tests/util/TempFolder.h"
 #include "util/StringOp.h"
@@ -18,11 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using Util::Text::StringOp::FromUnicode;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {

@@ -11,6 +11,7 @@
 
 #include "app/records/media/MediaInfo.h"
 #include "app/records/media/MediaLibrary.h"
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "protocol/Envelope.h"
 #include "util/StringOp.h"
@@ -20,11 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Util::Text::StringOp::FromUTF8;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 TEST(FormatDuration, MinutesAndSecondsThenHoursWithinADay)
 {

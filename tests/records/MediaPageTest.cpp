@@ -28,6 +28,7 @@
 #include "app/shell/StaticX.h"
 #include "app/shell/TaskThread.h"
 #include "app/shell/UiThread.h"
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/ProtocolConstants.h"
@@ -47,11 +48,7 @@ using Standin::FaultKind;
 using Util::Text::StringOp::FromUTF8;
 using Util::Text::StringOp::ToUnicode;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 class MediaPageTest : public ::testing::Test {
 protected:

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/Files.h"
 #include "harness/SpeexTools.h"
 #include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
@@ -17,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using CallRecords::Conversion;
 using CallRecords::ConversionResult;
-using SpeexTools::ReadFile;
-using SpeexTools::WriteFile;
+using Harness::ReadFile;
+using Harness::WriteFile;
 
 class RecordingConversionTest : public ::testing::Test {
 protected:

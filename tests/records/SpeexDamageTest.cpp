@@ -12,14 +12,15 @@
 #include "app/records/speex/DecodeMessages.h"
 #include "app/records/speex/DecoderSetup.h"
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/Files.h"
 #include "harness/SpeexTools.h"
 #include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 #include "tests/records/OggPackets.h"
 
 namespace fs = std::filesystem;
-using SpeexTools::ReadFile;
-using SpeexTools::WriteFile;
+using Harness::ReadFile;
+using Harness::WriteFile;
 
 namespace {
 

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "app/records/speex/SpeexToWav.h"
+#include "harness/Files.h"
 #include "harness/SpeexTools.h"
 #include "harness/TempEnvironment.h"
 #include "standin/OggSpeex.h"
 #include "standin/SampleData.h"
 
 namespace fs = std::filesystem;
-using SpeexTools::ReadFile;
+using Harness::ReadFile;
 
 namespace {
 
@@ -66,7 +67,7 @@ fs::path MakeEncoded(const EncodedCase& c, const fs::path& folder)
     const SpeexTools::Samples samples =
         SpeexTools::Voice(static_cast<std::uint32_t>(c.seconds * 1000) + 17, c.seconds, c.rate, c.channels);
     if (c.standin)
-        SpeexTools::WriteFile(file, Standin::EncodeOggSpeex(samples, 0x5EED, c.quality));
+        Harness::WriteFile(file, Standin::EncodeOggSpeex(samples, 0x5EED, c.quality));
     else
         SpeexTools::Encode(samples, c.rate, c.channels, c.options, file);
     return file;
@@ -159,7 +160,7 @@ TEST(SampleTelephone, EveryRecordingDecodesLikeSpeexdec)
     const fs::path ours = env.Root() / "ours.wav";
     const fs::path theirs = env.Root() / "theirs.wav";
     for (const auto& [path, bytes] : phone.recordingFiles) {
-        SpeexTools::WriteFile(input, bytes);
+        Harness::WriteFile(input, bytes);
         ASSERT_EQ(SpeexTools::Speexdec(input, theirs), 0) << path;
         testing::internal::CaptureStderr();
         EXPECT_EQ(SpeexToWav(ours.c_str(), input.c_str()), SpeexToWavDone) << path;
@@ -175,7 +176,7 @@ protected:
     fs::path Recording(std::uint32_t serial = 0x5EED)
     {
         const fs::path file = folder_ / "call.spx";
-        SpeexTools::WriteFile(file, Standin::EncodeOggSpeex(SpeexTools::Voice(7, 1.5, 8000, 1), serial, 4));
+        Harness::WriteFile(file, Standin::EncodeOggSpeex(SpeexTools::Voice(7, 1.5, 8000, 1), serial, 4));
         return file;
     }
     std::string Decode(const fs::path& input, const std::string& name, int expected = SpeexToWavDone)
@@ -230,7 +231,7 @@ TEST_F(SpeexToWavTest, EverySerialNumberDecodes)
 TEST_F(SpeexToWavTest, ReplacesAnExistingTargetKeepingItsPermissions)
 {
     const fs::path target = folder_ / "call.wav";
-    SpeexTools::WriteFile(target, "an older conversion");
+    Harness::WriteFile(target, "an older conversion");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string wav = Decode(Recording(), "call.wav");
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
@@ -244,7 +245,7 @@ TEST_F(SpeexToWavTest, LeftoverTemporaryNamesAreSkipped)
 {
     const fs::path input = Recording();
     for (int i = 0; i < 10; ++i)
-        SpeexTools::WriteFile(folder_ / (".decoding-" + std::to_string(getpid()) + "-" + std::to_string(i)), "left");
+        Harness::WriteFile(folder_ / (".decoding-" + std::to_string(getpid()) + "-" + std::to_string(i)), "left");
     EXPECT_EQ(Decode(input, "call.wav").substr(0, 4), "RIFF");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 12);
     EXPECT_EQ(ReadFile(folder_ / (".decoding-" + std::to_string(getpid()) + "-0")), "left");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/records/upload/SendFile.h"
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/ProtocolConstants.h"
@@ -40,11 +41,7 @@ std::string Pattern(std::size_t size)
     return bytes;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 std::size_t ThreadCount()
 {

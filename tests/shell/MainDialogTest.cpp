@@ -32,6 +32,7 @@
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
 #include "harness/ChildProcess.h"
+#include "harness/Files.h"
 #include "harness/PhoneScript.h"
 #include "harness/ScriptedPeer.h"
 #include "harness/TempEnvironment.h"
@@ -89,11 +90,7 @@ protected:
     std::unique_ptr<CKestrineDlg> dialog;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 // Answers the device-information query with a fixed reply, as a telephone would.
 std::vector<std::string> AnswerDeviceInfo(const std::string& frame)

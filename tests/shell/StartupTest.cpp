@@ -12,6 +12,7 @@
 #include "app/shell/Settings.h"
 #include "app/shell/SingleInstance.h"
 #include "harness/ChildProcess.h"
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "tests/support/Wait.h"
 #include "util/Paths.h"
@@ -21,11 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 struct Finished {
     bool exited = false;

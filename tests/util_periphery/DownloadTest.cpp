@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "LoopbackServer.h"
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
 
@@ -22,11 +23,7 @@ std::string Resource(std::size_t size)
     return bytes;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {

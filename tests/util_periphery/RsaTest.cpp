@@ -8,6 +8,7 @@
 #include <regex>
 #include <stdexcept>
 
+#include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
 
@@ -15,11 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using Harness::ReadFile;
 
 int Shell(const std::string& command)
 {
