@@ -8,7 +8,7 @@
 #include <string>
 #include <time.h>
 
-#include "app/records/upload/SendFile.h"
+#include "app/media/upload/SendFile.h"
 #include "harness/TempEnvironment.h"
 #include "json/Elements.h"
 #include "protocol/ProtocolConstants.h"

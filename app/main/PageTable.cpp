@@ -4,7 +4,7 @@
 #include "app/phonebook/Contact.h"
 #include "app/phonebook/InnerContact.h"
 #include "app/records/CallRecord.h"
-#include "app/records/MediaPage.h"
+#include "app/media/MediaPage.h"
 #include "app/shell/BasePage.h"
 #include "app/shell/UiSupport.h"
 

@@ -14,7 +14,7 @@
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
-#include "app/records/media/MediaInfo.h"
+#include "app/media/files/MediaInfo.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <utility>
 
-#include "app/records/media/MediaInfo.h"
+#include "app/media/files/MediaInfo.h"
 #include "util/StringOp.h"
 
 namespace {

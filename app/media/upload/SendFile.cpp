@@ -1,4 +1,4 @@
-#include "app/records/upload/SendFile.h"
+#include "app/media/upload/SendFile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records/MediaPageKind.h"
+#include "app/media/MediaPageKind.h"
 #include "app/shell/BasePage.h"
 
 // Rows of the ringtone page's telephone list as last loaded, grown by its uploads; while it is 0

@@ -1,4 +1,4 @@
-#include "app/records/MediaPage.h"
+#include "app/media/MediaPage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -6,9 +6,9 @@
 
 #include <optional>
 
-#include "app/records/media/MediaInfo.h"
-#include "app/records/media/MediaLibrary.h"
-#include "app/records/upload/SendFile.h"
+#include "app/media/files/MediaInfo.h"
+#include "app/media/files/MediaLibrary.h"
+#include "app/media/upload/SendFile.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/ControlIds.h"

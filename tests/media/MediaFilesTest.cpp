@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/records/media/MediaInfo.h"
-#include "app/records/media/MediaLibrary.h"
+#include "app/media/files/MediaInfo.h"
+#include "app/media/files/MediaLibrary.h"
 #include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "protocol/Envelope.h"

@@ -1,6 +1,6 @@
-#include "app/records/MediaPageKind.h"
+#include "app/media/MediaPageKind.h"
 
-#include "app/records/MediaPageIds.h"
+#include "app/media/MediaPageIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
 #include "protocol/ProtocolConstants.h"

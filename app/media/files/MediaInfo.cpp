@@ -1,4 +1,4 @@
-#include "app/records/media/MediaInfo.h"
+#include "app/media/files/MediaInfo.h"
 
 #include <memory>
 #include <sndfile.h>

@@ -1,4 +1,4 @@
-#include "app/records/media/MediaLibrary.h"
+#include "app/media/files/MediaLibrary.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/records/upload/SendFile.h"
+#include "app/media/upload/SendFile.h"
 #include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "json/Elements.h"

@@ -1,4 +1,4 @@
-#include "app/records/MediaPage.h"
+#include "app/media/MediaPage.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
-#include "app/records/media/MediaInfo.h"
+#include "app/media/files/MediaInfo.h"
 #include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
