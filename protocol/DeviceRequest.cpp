@@ -128,6 +128,11 @@ USBPacket::USBPacket(const DeviceRequest* request) : payload(request->serialize_
     length = static_cast<int>(payload.size());
 }
 
+bool DeviceRequest::LinkLost()
+{
+    return !UsbPort::IsOpen() || UsbPort::IsLinkLost();
+}
+
 DeviceRequest::DeviceRequest(unsigned waitFactor) : session(++MinSession), waitFactor(waitFactor)
 {}
 

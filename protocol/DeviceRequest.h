@@ -28,6 +28,16 @@ public:
     static constexpr std::size_t MaxMessageFrames =
         (MaxMessageBytes + USBPacket::MaxPayloadLength - 1) / USBPacket::MaxPayloadLength;
 
+    // The most items of one kind that a count from the telephone may announce. A desk telephone
+    // keeps a few thousand cards or calls; a hundred thousand is far above any of them, and even
+    // that many are read in windows of five within minutes. A larger count is a failed read, so a
+    // telephone that inflates its count cannot hold the device thread for hours.
+    static constexpr int MaxListedCount = 100000;
+
+    // True when no exchange can reach the telephone now: the link is closed, or the telephone
+    // hung up its pipes. Never waits; work that goes window by window asks it before each window.
+    static bool LinkLost();
+
     // Takes the next session number of the process (500001 first).
     explicit DeviceRequest(unsigned waitFactor = 1);
     // Copies keep the session number of their source.
