@@ -41,6 +41,8 @@ FaultKind ToKind(const std::string& text)
         return FaultKind::BrokenJson;
     if (text == "slow")
         return FaultKind::Slow;
+    if (text == "inflate-count")
+        return FaultKind::InflateCount;
     throw std::invalid_argument("unknown fault \"" + text + "\"");
 }
 
@@ -120,6 +122,8 @@ Fault ParseFault(const std::string& text)
             fault.message = value;
         else if (key == "ms")
             fault.delayMs = ToNumber(value, key);
+        else if (key == "count")
+            fault.count = ToNumber(value, key);
         else
             throw std::invalid_argument("unknown fault setting \"" + key + "\"");
     }
@@ -229,7 +233,7 @@ Faults (each may be given several times; they apply in the order given):
       --unplug-after N  drop out (disappear as a device and end) on the N-th frame received
       --fault KIND[,KEY=VALUE]...
                         a fault aimed at some requests. KIND is silence, refuse, broken-frame,
-                        broken-json or slow. KEYs:
+                        broken-json, slow or inflate-count. KEYs:
                           method=M   only requests of method M (getcount, query.children,
                                      create, destroy, or upload for upload frames)
                           type=T     only requests of resource type T (40, 45 ... 54)
@@ -238,6 +242,7 @@ Faults (each may be given several times; they apply in the order given):
                           code=C     refuse: the return_code (default 2)
                           message=S  refuse: the return_message
                           ms=MS      slow: the pause before each frame
+                          count=N    inflate-count: the count the answer announces
                         Example: --fault refuse,method=create,type=50,skip=1,code=4,message=满
                         refuses the second contact-card batch.
 

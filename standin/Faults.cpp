@@ -39,6 +39,13 @@ Fault Fault::Delay(int milliseconds) const
     return fault;
 }
 
+Fault Fault::Counting(long long announced) const
+{
+    Fault fault = *this;
+    fault.count = announced;
+    return fault;
+}
+
 void FaultPlan::Add(const Fault& fault)
 {
     std::lock_guard lock(mutex_);
@@ -89,6 +96,7 @@ FaultHits FaultPlan::Take(const std::string& method, int type)
         case FaultKind::BrokenFrame: hits.brokenFrame = true; break;
         case FaultKind::BrokenJson: hits.brokenJson = true; break;
         case FaultKind::Slow: hits.delayMs += it->delayMs; break;
+        case FaultKind::InflateCount: hits.count = it->count; break;
         }
         if (it->times > 0 && --it->times == 0)
             it = faults_.erase(it);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@ enum class FaultKind {
     BrokenFrame, // the answer's first frame does not start like a frame
     BrokenJson, // the answer's text is cut in half, so it does not parse
     Slow, // a pause before every frame of the answer
+    InflateCount, // the answer's "count" says `count` whatever the telephone holds
 };
 
 // One injected fault: which requests it hits and what it does to them. Built in one expression:
 //     Fault(FaultKind::Refuse).For("create", 50).Skip(1).Refusing(4, "存储已满")
+//     Fault(FaultKind::InflateCount).For("getcount", 45).Counting(1000000000)
 struct Fault {
     Fault(FaultKind what = FaultKind::Silence) : kind(what) {}
 
@@ -24,6 +27,7 @@ struct Fault {
     Fault Times(int count) const;
     Fault Refusing(int returnCode, std::string returnMessage) const;
     Fault Delay(int milliseconds) const;
+    Fault Counting(long long announced) const;
 
     FaultKind kind;
     // Method of the requests it hits ("getcount", "query.children", "create", "destroy", or "upload"
@@ -35,6 +39,7 @@ struct Fault {
     int code = 2; // Refuse: "return_code"
     std::string message; // Refuse: "return_message" (UTF-8 here; GBK on the wire but for pictures)
     int delayMs = 0; // Slow: pause before each frame
+    long long count = 0; // InflateCount: the count announced
 };
 
 // What hits one request.
@@ -46,6 +51,7 @@ struct FaultHits {
     bool brokenFrame = false;
     bool brokenJson = false;
     int delayMs = 0;
+    std::optional<long long> count;
 };
 
 // The faults waiting to hit; shared between the caller and the telephone's thread.

@@ -73,6 +73,20 @@ std::string Describe(const json::Object& request)
     return line;
 }
 
+// Puts `announced` in place of the count an answer carries; the summary's note, or "" when the
+// answer carries no count.
+std::string InflateCount(json::Object& reply, long long announced)
+{
+    const auto data = reply.Find(Data::Key::Data);
+    if (data == reply.End() || !data->element.Is<json::Object>())
+        return "";
+    json::Object& body = data->element.As<json::Object>();
+    if (body.Find(Data::Key::Count) == body.End())
+        return "";
+    body[Data::Key::Count] = json::Number(static_cast<double>(announced));
+    return " [count says " + std::to_string(announced) + "]";
+}
+
 } // namespace
 
 // The telephone's side of one plugged-in period, run by the thread.
@@ -176,6 +190,8 @@ struct Phone::Session {
             return;
         }
         Answer answer = handler.Handle(request);
+        if (hits.count)
+            answer.summary += InflateCount(answer.reply, *hits.count);
         phone.Log(line + " -> " + answer.summary + (hits.brokenFrame ? " [broken frame]" : "") +
                   (hits.brokenJson ? " [broken JSON]" : "") +
                   (hits.delayMs > 0 ? " [slow " + std::to_string(hits.delayMs) + " ms]" : ""));

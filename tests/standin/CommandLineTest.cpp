@@ -52,6 +52,7 @@ TEST(CommandLineTest, FaultValueAimsAtSomeRequests)
     EXPECT_EQ(fault.code, 4);
     EXPECT_EQ(fault.message, "满");
     EXPECT_EQ(Standin::ParseFault("slow,ms=20").delayMs, 20);
+    EXPECT_EQ(Standin::ParseFault("inflate-count,count=1000000000").count, 1000000000);
 }
 
 TEST(CommandLineTest, MistakesAreRefusedWithAMessage)

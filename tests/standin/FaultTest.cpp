@@ -64,6 +64,13 @@ TEST_F(FaultTest, RefusedBatchLeavesTheOthersStored)
     EXPECT_EQ(cards[10].name, Gbk(L"卡20"));
 }
 
+TEST_F(FaultTest, InflatedCountIsAnnouncedOnlyForTheRequestsItHits)
+{
+    phone->Inject(Fault(FaultKind::InflateCount).For("getcount", Type::ContactCards).Counting(1000000000));
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 1000000000);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+}
+
 // The picture page reads the telephone's texts as UTF-8, the ringtone page as GBK.
 TEST_F(FaultTest, RefusalOfAPictureIsWordedInUtf8)
 {
