@@ -53,8 +53,10 @@ void BenchCardsToSheet(const Harness::TempEnvironment& env, int cards)
     events.windowStarts = [](const TransferPlan::Span&) {};
     events.windowFailed = [](const TransferPlan::Span&) {};
     events.progress = [](int) {};
-    const std::vector<Data::CardInfo> read = DeviceBook::Read<Data::CardInfo>(
-        Data::ResourceType::ContactCards, count, TransferPlan::kCardWindow, &Data::CardInfo::CardFromJson, events);
+    const std::vector<Data::CardInfo> read =
+        DeviceBook::Read<Data::CardInfo>(Data::ResourceType::ContactCards, count, TransferPlan::kCardWindow,
+                                         &Data::CardInfo::CardFromJson, events)
+            .value_or(std::vector<Data::CardInfo>{});
     const double readSeconds = SecondsSince(start);
     const fs::path sheet = env.Root() / "通讯录bench.xls";
     const auto writeStart = Clock::now();

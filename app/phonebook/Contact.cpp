@@ -64,6 +64,13 @@ void Contact::KeepDeviceCount(int count)
     g_cardCount = count;
 }
 
+void Contact::ForgetDeviceCount()
+{
+    // 0 is what the counts hold before any telephone was read; the next show asks again.
+    g_contactCountRead = 0;
+    g_cardCount = 0;
+}
+
 std::optional<bool> Contact::ChooseReset()
 {
     if (g_contactCountRead <= 0)

@@ -28,6 +28,7 @@ protected:
     void OnShowWindow() override;
     void OnCountRead(int count) override;
     void KeepDeviceCount(int count) override;
+    void ForgetDeviceCount() override;
     std::optional<bool> ChooseReset() override;
     void ShowSyncProblems(const std::vector<std::wstring>& problems) override;
 };

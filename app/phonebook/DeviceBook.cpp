@@ -17,7 +17,11 @@ std::optional<int> GetCount(int type)
     const auto count = fields.Find(Data::Key::Count);
     if (count == fields.End() || !count->element.Is<json::Number>())
         return 0;
-    return Data::Envelope::TruncateToInt(count->element.As<json::Number>().Value());
+    const int value = Data::Envelope::TruncateToInt(count->element.As<json::Number>().Value());
+    // No telephone holds that many; reading them would keep the device thread for hours.
+    if (value < 0 || value > Data::DeviceRequest::MaxListedCount)
+        return std::nullopt;
+    return value;
 }
 
 const json::Array& ChildrenOf(const json::Object& reply)

@@ -8,6 +8,7 @@
 #include "app/phonebook/TransferPlan.h"
 #include "json/Elements.h"
 #include "protocol/Contact.h"
+#include "protocol/DeviceRequest.h"
 #include "protocol/InnerContact.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
@@ -17,7 +18,8 @@
 namespace DeviceBook {
 
 // The number of records of a resource type on the telephone; nothing when its reply has no
-// "data" object. A missing "count" reads as 0.
+// "data" object or the count is negative or beyond Data::DeviceRequest::MaxListedCount. A
+// missing "count" reads as 0.
 std::optional<int> GetCount(int type);
 
 // The "children" of a reply's "data", none when missing; throws json::Exception when "data"
@@ -40,15 +42,18 @@ struct ReadEvents {
     std::function<void(int)> progress;
 };
 
-// Reads `count` records of resource `type` in windows of `window`. A child that lacks a key
-// throws json::Exception.
+// Reads `count` records of resource `type` in windows of `window`. Nothing when the link to the
+// telephone is lost: no window is asked for after that. A child that lacks a key throws
+// json::Exception.
 template <class Record>
-std::vector<Record> Read(int type, int count, int window, Record (*fromJson)(const json::Object&),
-                         const ReadEvents& events)
+std::optional<std::vector<Record>> Read(int type, int count, int window, Record (*fromJson)(const json::Object&),
+                                        const ReadEvents& events)
 {
     std::vector<Record> records;
     // Window by window: the count is the telephone's word, and no list of windows is made for it.
     for (long long first = 1; first <= count; first += window) {
+        if (Data::DeviceRequest::LinkLost())
+            return std::nullopt;
         const TransferPlan::Span span = TransferPlan::WindowFrom(first, count, window);
         events.windowStarts(span);
         Data::Query query(type, span.first - 1, span.last - 1);
@@ -74,30 +79,45 @@ inline void AppendBatch(Data::SyncInnerContact& request, const std::vector<Data:
     request.AppendContact(entries);
 }
 
+// What a sync did: the records the telephone took, and whether it stopped on a lost link.
+struct SendResult {
+    int taken = 0;
+    bool linkLost = false;
+};
+
 // Sends the records in batches of ten, the first replacing the telephone's book when `reset`
-// is set. A refused batch adds its problem and the others still go, except after a refused
-// first batch of a reset: the rest would then be added to the old book, so nothing more is
-// sent and the whole range is reported. `sent` hears the number of records handed over so
-// far after every batch the telephone took.
+// is set; no records send nothing. A refused batch adds its problem and the others still go,
+// except after a refused first batch of a reset: the rest would then be added to the old book,
+// so nothing more is sent and the whole range is reported. When the link is lost nothing more
+// is asked for and the records not sent are reported as one range. `sent` hears the number of
+// records handed over so far after every batch the telephone took.
 template <class Request, class Record>
-void Send(const std::vector<Record>& records, bool reset, const std::function<void(int)>& sent,
-          std::vector<std::wstring>& problems)
+SendResult Send(const std::vector<Record>& records, bool reset, const std::function<void(int)>& sent,
+                std::vector<std::wstring>& problems)
 {
     const int total = static_cast<int>(records.size());
+    SendResult result;
     bool first = true;
-    for (const TransferPlan::Span& batch : TransferPlan::Batches(total, TransferPlan::kSyncBatch)) {
+    for (const TransferPlan::Span& batch : TransferPlan::Windows(total, TransferPlan::kSyncBatch)) {
+        if (Data::DeviceRequest::LinkLost()) {
+            problems.push_back(BatchFailed({batch.first, total}));
+            result.linkLost = true;
+            return result;
+        }
         Request request(first && reset);
         AppendBatch(request, std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
         if (Accepted(request.Transfer())) {
+            result.taken += batch.Size();
             sent(batch.last);
         } else if (first && reset) {
             problems.push_back(BatchFailed({1, total}));
-            return;
+            return result;
         } else {
             problems.push_back(BatchFailed(batch));
         }
         first = false;
     }
+    return result;
 }
 
 } // namespace DeviceBook

@@ -26,7 +26,8 @@ inline constexpr SheetColumns::Column<Data::CardInfo> kContactColumns[] = {
 
 inline constexpr SheetColumns::Column<Data::InnerContactInfo> kGroupColumns[] = {
     {SheetLayout::GroupHeaders[0], &Data::InnerContactInfo::name, SheetColumns::Rule::Name},
-    {SheetLayout::GroupHeaders[1], &Data::InnerContactInfo::mobilestelephone, SheetColumns::Rule::Number},
+    {SheetLayout::GroupHeaders[1], &Data::InnerContactInfo::mobilestelephone, SheetColumns::Rule::Number,
+     SheetLayout::GroupMobileAlias},
     {SheetLayout::GroupHeaders[2], &Data::InnerContactInfo::mobilestelephone2, SheetColumns::Rule::Number},
     {SheetLayout::GroupHeaders[3], &Data::InnerContactInfo::workstelephone, SheetColumns::Rule::Number},
     {SheetLayout::GroupHeaders[4], &Data::InnerContactInfo::workstelephone2},

@@ -26,4 +26,9 @@ std::wstring InvalidNumber(int row, int column, const std::wstring& header, cons
         kCheckInvalid;
 }
 
+std::wstring NoNumberColumns()
+{
+    return PhonebookText::kNoNumberColumns;
+}
+
 } // namespace SheetColumns

@@ -20,6 +20,7 @@ struct Column {
     const wchar_t* header;
     std::wstring Record::*member;
     Rule rule = Rule::Plain;
+    const wchar_t* alias = nullptr; // another header the readers take for this column
 };
 
 // A cell's text without the no-break spaces around it; other blanks stay.
@@ -28,6 +29,8 @@ std::wstring TrimCell(const std::wstring& text);
 bool IsNumber(const std::wstring& text);
 // "第 3行2列，字段[手机1]的值 138 0000 无效。"
 std::wstring InvalidNumber(int row, int column, const std::wstring& header, const std::wstring& text);
+// The problem of a header row without number columns.
+std::wstring NoNumberColumns();
 
 // Collects the records of a sheet, row by row.
 template <class Record>
@@ -35,15 +38,19 @@ class Reader {
 public:
     explicit Reader(std::span<const Column<Record>> columns) : columns_(columns) {}
 
-    // Row 1 gives the headers. A later row gives a record unless its name cell is empty; a
-    // number cell that fails its check adds a problem and still keeps its text. A later column
-    // whose header repeats an earlier one wins. True when the row gave a record.
+    // Row 1 gives the headers; when the table has number columns and row 1 names none of them,
+    // that is a problem, since every record would lack its numbers. A later row gives a record
+    // unless its name cell is empty; a number cell that fails its check adds a problem and still
+    // keeps its text. A later column whose header repeats an earlier one wins. True when the row
+    // gave a record.
     bool AddRow(int row, const std::vector<std::wstring>& cells, std::vector<std::wstring>& problems)
     {
         if (row == 1) {
             headers_.clear();
             for (const std::wstring& cell : cells)
                 headers_.push_back(TrimCell(cell));
+            if (HasRule(Rule::Number) && !NamesRule(Rule::Number))
+                problems.push_back(NoNumberColumns());
             return false;
         }
         Record record;
@@ -68,10 +75,30 @@ private:
     const Column<Record>* Find(const std::wstring& header) const
     {
         for (const Column<Record>& column : columns_) {
-            if (!header.empty() && header == column.header)
+            if (!header.empty() && (header == column.header || (column.alias && header == column.alias)))
                 return &column;
         }
         return nullptr;
+    }
+
+    bool HasRule(Rule rule) const
+    {
+        for (const Column<Record>& column : columns_) {
+            if (column.rule == rule)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether row 1 names a column of the rule.
+    bool NamesRule(Rule rule) const
+    {
+        for (const std::wstring& header : headers_) {
+            const Column<Record>* column = Find(header);
+            if (column && column->rule == rule)
+                return true;
+        }
+        return false;
     }
 
     std::span<const Column<Record>> columns_;

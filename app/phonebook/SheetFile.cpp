@@ -40,6 +40,15 @@ private:
     bool kept_ = false;
 };
 
+// The hidden name beside `path` under which a sheet is made: the working folder's listing
+// never shows it.
+std::wstring PartialPath(const std::wstring& path)
+{
+    const std::wstring::size_type slash = path.rfind(L'/');
+    const std::wstring::size_type nameStart = slash == std::wstring::npos ? 0 : slash + 1;
+    return path.substr(0, nameStart) + L"." + path.substr(nameStart) + L".part";
+}
+
 } // namespace
 
 bool ReadRows(const std::wstring& path,
@@ -70,17 +79,18 @@ int WriteRows(const std::wstring& path, const std::wstring& templatePath, int co
               const std::function<std::vector<std::wstring>(int index)>& texts,
               const std::function<void(int done, int total)>& written)
 {
-    if (Util::File::Exist(templatePath))
-        Spreadsheet::CopyTemplate(templatePath, path);
-    if (!Util::File::Exist(path))
+    // Made whole under another name and only then given its own, so a sheet under its name is
+    // never half-made, even when the program dies while writing it.
+    const std::wstring partial = PartialPath(path);
+    if (!Spreadsheet::CopyTemplate(templatePath, partial))
         return -1;
     // Declared before the holder, so the file goes after the holder has closed it.
-    RemoveUnlessKept halfMade(path);
+    RemoveUnlessKept halfMade(partial);
     Spreadsheet::Application application;
     const std::unique_ptr<Spreadsheet::Holder> holder = Start(application);
     if (!holder)
         return -2;
-    const Spreadsheet::Worksheet worksheet = holder->Open(application, path);
+    const Spreadsheet::Worksheet worksheet = holder->Open(application, partial);
     if (!worksheet)
         return -1;
     const Spreadsheet::Cells cells = holder->GetCells(worksheet);
@@ -89,6 +99,9 @@ int WriteRows(const std::wstring& path, const std::wstring& templatePath, int co
         written(i + 1, count);
     }
     holder->Close();
+    // Never over another file: the name is new.
+    if (!Util::File::Rename(partial, path))
+        return -1;
     halfMade.Keep();
     return 0;
 }

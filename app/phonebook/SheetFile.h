@@ -18,10 +18,12 @@ bool ReadRows(const std::wstring& path,
               const std::function<void(int row, int rows, const std::vector<std::wstring>& texts)>& row,
               std::vector<std::wstring>& problems);
 
-// Copies the template to `path` and writes `count` rows from row 2 on, the texts of row i
-// given by `texts(i)`, calling `written(i + 1, count)` after each. 0 done; -1 no file at path
-// after the copy, or a workbook without a worksheet; -2 no holder started. Whenever it does
-// not return 0 the file at path is removed, also when an error is thrown.
+// Makes a new sheet at `path` from the template with `count` rows from row 2 on, the texts of
+// row i given by `texts(i)`, calling `written(i + 1, count)` after each. The sheet is made under
+// a hidden name in the same folder and appears at `path` only when whole. 0 done; -1 the
+// template could not be copied, the workbook has no worksheet or a file is already at `path`;
+// -2 no holder started. Whenever it does not return 0 nothing is left behind, also when an
+// error is thrown.
 int WriteRows(const std::wstring& path, const std::wstring& templatePath, int count,
               const std::function<std::vector<std::wstring>(int index)>& texts,
               const std::function<void(int done, int total)>& written);

@@ -136,6 +136,9 @@ void SheetPage::OnCountRead(int)
 void SheetPage::KeepDeviceCount(int)
 {}
 
+void SheetPage::ForgetDeviceCount()
+{}
+
 std::wstring SheetPage::Folder() const
 {
     return HomePage::GetInstance()->GetPath(book.folderKey);
@@ -169,6 +172,8 @@ void SheetPage::QueryDeviceCount()
     ProgressBar::GetInstance()->SetMessage(book.texts.countFetching);
     const std::optional<int> count = DeviceBook::GetCount(book.resourceType);
     if (!count) {
+        // Not left saying that it is still being fetched.
+        ProgressBar::GetInstance()->SetMessage(kCountFailed);
         countRequested = false;
         return;
     }
@@ -179,10 +184,21 @@ void SheetPage::QueryDeviceCount()
 
 void SheetPage::RefreshCount()
 {
-    if (const std::optional<int> count = DeviceBook::GetCount(book.resourceType)) {
-        OnCountRead(*count);
-        SetCountLabel(*count);
+    const std::optional<int> count =
+        Data::DeviceRequest::LinkLost() ? std::nullopt : DeviceBook::GetCount(book.resourceType);
+    if (!count) {
+        CountUnknown();
+        return;
     }
+    OnCountRead(*count);
+    SetCountLabel(*count);
+}
+
+void SheetPage::CountUnknown()
+{
+    ForgetDeviceCount();
+    SetCountLabel(0);
+    countRequested = false;
 }
 
 void SheetPage::OnListItemChanged(int row, bool checked)
@@ -269,9 +285,10 @@ bool SheetPage::ChooseSheetAndFolder()
 
 bool SheetPage::LinkOpen()
 {
-    if (!UsbPort::IsOpen())
-        ProgressBar::GetInstance()->SetMessage(AppInfo::kCheckUsbText);
-    return UsbPort::IsOpen();
+    if (!Data::DeviceRequest::LinkLost())
+        return true;
+    ProgressBar::GetInstance()->SetMessage(AppInfo::kCheckUsbText);
+    return false;
 }
 
 void SheetPage::RunReporting(const std::wstring& failure, const std::function<void()>& work)
@@ -353,6 +370,7 @@ void SheetPage::CopyBookToComputer(Record (*fromJson)(const json::Object&),
     RunReporting(book.texts.copyFailed, [&] {
         const std::optional<int> count = DeviceBook::GetCount(book.resourceType);
         if (!count) {
+            CountUnknown();
             strip->Reset(book.texts.copyFailed + kCountFailed);
             Warn(kCountFailed);
             return;
@@ -370,18 +388,24 @@ void SheetPage::CopyBookToComputer(Record (*fromJson)(const json::Object&),
                                book.texts.windowFailed);
         };
         events.progress = [&](int read) { strip->Update(read, kVerbLoad, *count, L"", kUnit); };
-        const std::vector<Record> records =
+        const std::optional<std::vector<Record>> records =
             DeviceBook::Read<Record>(book.resourceType, *count, book.window, fromJson, events);
+        // Half a book is not made into a sheet.
+        if (!records) {
+            CountUnknown();
+            strip->Reset(book.texts.copyFailed + AppInfo::kCheckUsbText);
+            return;
+        }
         if (!problems.empty() && ShowProblemChoice(problems) == DialogResult::Cancel)
             return;
 
         const std::wstring name = book.newSheetName();
         const std::wstring path = folder + L"/" + name;
         const int result = writeSheet(
-            path, records, [strip](int done, int total) { strip->Update(done, kVerbWrite, total, kWriting, kUnit); });
+            path, *records, [strip](int done, int total) { strip->Update(done, kVerbWrite, total, kWriting, kUnit); });
         if (result == 0) {
             AddSheetRow(path, name);
-            strip->Reset(book.texts.copyDone + decimal(static_cast<int>(records.size())) + kRecordsUnit);
+            strip->Reset(book.texts.copyDone + decimal(static_cast<int>(records->size())) + kRecordsUnit);
             return;
         }
         const std::wstring& reason = result == -2 ? kNoApplication : kSheetNotMade;
@@ -416,6 +440,13 @@ void SheetPage::SyncBookToDevice(std::optional<std::vector<Record>> (*readSheet)
             ShowProblems(problems);
             return;
         }
+        // Nor from one without records: the telephone keeps its book.
+        if (records->empty()) {
+            strip->Reset(book.texts.syncFailed + kSheetEmpty);
+            if (!problems.empty())
+                ShowProblems(problems);
+            return;
+        }
         if (!problems.empty()) {
             if (ShowProblemChoice(problems) == DialogResult::Cancel) {
                 strip->Reset(kCancelled);
@@ -424,12 +455,18 @@ void SheetPage::SyncBookToDevice(std::optional<std::vector<Record>> (*readSheet)
             problems.clear();
         }
         const int total = static_cast<int>(records->size());
-        DeviceBook::Send<Request, Record>(
+        const DeviceBook::SendResult sent = DeviceBook::Send<Request, Record>(
             *records, *reset,
-            [&](int sent) { strip->Update(sent, kVerbSync, total, book.texts.syncProgress + fileName, kUnit); },
+            [&](int done) { strip->Update(done, kVerbSync, total, book.texts.syncProgress + fileName, kUnit); },
             problems);
         RefreshCount();
-        strip->Reset(book.texts.syncDone + decimal(total) + kRecordsUnit);
+        // What the telephone took, never what the sheet held.
+        if (sent.linkLost)
+            strip->Reset(book.texts.syncFailed + AppInfo::kCheckUsbText);
+        else if (sent.taken == 0)
+            strip->Reset(book.texts.syncFailed + kNothingTaken);
+        else
+            strip->Reset(book.texts.syncDone + decimal(sent.taken) + kRecordsUnit);
         if (!problems.empty())
             ShowSyncProblems(problems);
     });

@@ -76,6 +76,8 @@ protected:
     virtual void OnCountRead(int count);
     // The telephone's count has been read before a copy to the PC.
     virtual void KeepDeviceCount(int count);
+    // The telephone's count is no longer known.
+    virtual void ForgetDeviceCount();
 
     // Command 5051 on the UI thread: the sheet (the checked one, the kept one or one chosen) and
     // the folder of the database; true when both are there.
@@ -95,7 +97,7 @@ protected:
     // The dialog that lists the problems at the end of a sync.
     virtual void ShowSyncProblems(const std::vector<std::wstring>& problems) = 0;
 
-    // Whether the link to the telephone is open; says so on the progress strip when not.
+    // Whether the link to the telephone is open and alive; says so on the progress strip when not.
     bool LinkOpen();
     // Runs part of a task; an error of the telephone's reply or of the spreadsheet engine ends
     // it with the failure text and the reason on the progress strip.
@@ -116,6 +118,8 @@ protected:
     std::wstring Folder() const;
     // The count of the telephone, asked again after a sync.
     void RefreshCount();
+    // Shows the count as unknown, as without a telephone, and has it asked again on the next show.
+    void CountUnknown();
 
     const Book book;
 

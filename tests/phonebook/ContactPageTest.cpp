@@ -4,6 +4,7 @@
 #include "app/main/MainDialogIds.h"
 #include "app/phonebook/Contact.h"
 #include "app/phonebook/PhonebookTexts.h"
+#include "protocol/DeviceRequest.h"
 #include "tests/phonebook/PageFixture.h"
 
 namespace PhonebookTest {
@@ -53,6 +54,14 @@ protected:
         const fs::path path = Folder() / name;
         EXPECT_EQ(WriteContactSheet(Wide(path), cards, [](int, int) {}), 0);
         return path;
+    }
+
+    // Switches to the home page and back.
+    void ShowAgain()
+    {
+        dialog->OnCommand(ControlId::NavHome);
+        dialog->OnCommand(ControlId::NavContact);
+        Drain();
     }
 
     std::vector<Data::CardInfo> ReadBack(const fs::path& path)
@@ -150,10 +159,122 @@ TEST_F(ContactPageTest, RefusedSecondBatchIsListedAndTheTelephonesCountIsShown)
     const std::vector<std::wstring> shown = Shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], ProblemList({L"其中 11 到 20 条记录同步失败。"}));
-    // The final message counts every card read; the count is the telephone's own.
-    EXPECT_EQ(Message(), L"通讯录同步完成。共同步 25条记录");
+    // The final message counts the cards the telephone took; the count is the telephone's own.
+    EXPECT_EQ(Message(), L"通讯录同步完成。共同步 15条记录");
     EXPECT_EQ(page->statusLabel->labelText, L"15 张");
     EXPECT_EQ(g_cardCount, 15);
+}
+
+TEST_F(ContactPageTest, ASyncNeverClaimsWhatTheTelephoneDidNotTakeOrCountsItFromOldNews)
+{
+    MakeSheet("通讯录戊.xls", Cards(25));
+    Show(ControlId::NavContact);
+    ASSERT_TRUE(CheckRow(L"通讯录戊.xls"));
+
+    // Every batch refused: appending sends all three.
+    phone->Inject(Fault(FaultKind::Refuse).For("create", Type::ContactCards).Times(0));
+    Modal::Hook::NextAnswer(DialogResult::No);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电话失败。电话没有接收任何记录。");
+    EXPECT_EQ(Shown().back(),
+              ProblemList({L"其中 1 到 10 条记录同步失败。", L"其中 11 到 20 条记录同步失败。",
+                           L"其中 21 到 25 条记录同步失败。"}));
+    EXPECT_EQ(phone->Store().Cards().size(), 7u);
+    EXPECT_EQ(page->statusLabel->labelText, L"7 张");
+    phone->ClearFaults();
+
+    // Stored, but the count cannot be read again: no longer the old one.
+    phone->Inject(Fault(FaultKind::Refuse).For("getcount", Type::ContactCards));
+    Modal::Hook::NextAnswer(DialogResult::Yes);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(Message(), L"通讯录同步完成。共同步 25条记录");
+    EXPECT_EQ(phone->Store().Cards().size(), 25u);
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+    EXPECT_EQ(g_cardCount, 0);
+    EXPECT_EQ(g_contactCountRead, 0);
+    // So the next show asks the telephone.
+    ShowAgain();
+    EXPECT_EQ(page->statusLabel->labelText, L"25 张");
+}
+
+TEST_F(ContactPageTest, ALostLinkEndsATransferAtOnceWithItsFailure)
+{
+    MakeSheet("通讯录己.xls", Cards(25));
+    Show(ControlId::NavContact);
+    const std::wstring checkUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
+
+    // The telephone drops out on the first window: the second is never asked for, and half a
+    // book makes no sheet.
+    phone->UnplugAfterFrames(2);
+    ForgetHeard();
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑工作目录失败。" + checkUsb);
+    EXPECT_TRUE(Heard("query.children").empty());
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Sheets(Folder()).size(), 1u);
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+
+    phone->Plug();
+    dialog->OnDeviceChange();
+    EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
+    ShowAgain();
+    EXPECT_EQ(page->statusLabel->labelText, L"7 张");
+
+    // It drops out on the second batch: the third is never sent, and the count is not known.
+    ASSERT_TRUE(CheckRow(L"通讯录己.xls"));
+    phone->UnplugAfterFrames(2);
+    ForgetHeard();
+    Modal::Hook::NextAnswer(DialogResult::Yes);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电话失败。" + checkUsb);
+    EXPECT_EQ(Heard("create"), (Pairs{{1, 10}}));
+    EXPECT_EQ(Shown().back(), ProblemList({L"其中 11 到 20 条记录同步失败。", L"其中 21 到 25 条记录同步失败。"}));
+    EXPECT_EQ(phone->Store().Cards().size(), 10u);
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+    EXPECT_EQ(g_cardCount, 0);
+}
+
+TEST_F(ContactPageTest, SheetsWithoutCardsSendNothingAndTheBookStays)
+{
+    MakeSheet("通讯录空.xls", {});
+    MakeBook(Folder() / "通讯录白.xls", {});
+    Show(ControlId::NavContact);
+    for (const std::wstring sheet : {L"通讯录空.xls", L"通讯录白.xls"}) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(CheckRow(sheet));
+        ForgetHeard();
+        Modal::Hook::NextAnswer(DialogResult::Yes);
+        Command(ControlId::ToPhoneButton);
+        EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards});
+        EXPECT_TRUE(Heard("create").empty());
+        EXPECT_EQ(Message(), L"通讯录同步到电话失败。选中的表格中没有记录，没有同步任何记录。");
+        EXPECT_EQ(phone->Store().Cards().size(), 7u);
+    }
+}
+
+TEST_F(ContactPageTest, AnInflatedCardCountIsAFailedRead)
+{
+    Show(ControlId::NavContact);
+    const auto inflate = [this] {
+        phone->Inject(Fault(FaultKind::InflateCount).For("getcount", Type::ContactCards).Counting(1000000000));
+    };
+    inflate();
+    TaskThread::GetDeviceThread()->Post(&SheetPage::QueryDeviceCountTask, page);
+    Drain();
+    EXPECT_EQ(Message(), L"无法从电话获取张数，请检查USB连接。");
+    EXPECT_EQ(page->statusLabel->labelText, L"7 张");
+
+    inflate();
+    ForgetHeard();
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑工作目录失败。无法从电话获取张数，请检查USB连接。");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"无法从电话获取张数，请检查USB连接。"});
+    EXPECT_TRUE(Heard("query.children").empty());
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+    EXPECT_TRUE(Sheets(Folder()).empty());
 }
 
 TEST_F(ContactPageTest, NothingIsAskedWhenNoCardsWereReadAndTheCardsAreAdded)

@@ -137,8 +137,56 @@ TEST_F(DirectoryPageTest, ARefusedFirstBatchLeavesTheDirectoryAsItWas)
     Command(ControlId::ToPhoneButton);
     EXPECT_EQ(Heard("create"), (Pairs{{1, 10}}));
     EXPECT_EQ(Shown(), std::vector<std::wstring>{ProblemList({L"其中 1 到 15 条记录同步失败。"})});
+    EXPECT_EQ(Message(), L"集团名片同步到电话失败。电话没有接收任何记录。");
     EXPECT_EQ(phone->Store().Directory().size(), 120u);
     EXPECT_EQ(page->statusLabel->labelText, L"120 张");
+}
+
+TEST_F(DirectoryPageTest, SheetsAreReadByTheColumnsTheTextsNameAndOneWithoutEntriesSendsNothing)
+{
+    // Made by hand as the page's texts tell: "手机", not "手机1".
+    MakeBook(Folder() / "集团名片手写.xls",
+             {{L"姓名", L"手机", L"直线", L"一级部门"}, {L"张三", L"13800138000", L"01066668888", L"销售部"}});
+    MakeBook(Folder() / "集团名片无号码.xls", {{L"姓名", L"部门"}, {L"李四", L"销售部"}});
+    MakeSheet("集团名片空.xls", {});
+    Show(ControlId::NavInnerContact);
+
+    ASSERT_TRUE(CheckRow(L"集团名片手写.xls"));
+    Command(ControlId::ToPhoneButton);
+    EXPECT_TRUE(Shown().empty());
+    ASSERT_EQ(phone->Store().Directory().size(), 1u);
+    EXPECT_EQ(StoredEntries(phone->Store())[0].mobilestelephone, L"13800138000");
+    EXPECT_EQ(StoredEntries(phone->Store())[0].workstelephone, L"01066668888");
+
+    ASSERT_TRUE(CheckRow(L"集团名片无号码.xls"));
+    Modal::Hook::NextAnswer(DialogResult::Cancel);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(Shown(),
+              std::vector<std::wstring>{
+                  ProblemList({L"第 1行没有号码列（手机或手机1、手机2、直线），读入的名片没有号码。"})});
+    EXPECT_EQ(Message(), L"已取消操作。");
+
+    // The first batch of a sync always resets: an empty sheet would have emptied the telephone.
+    ASSERT_TRUE(CheckRow(L"集团名片空.xls"));
+    ForgetHeard();
+    Command(ControlId::ToPhoneButton);
+    EXPECT_TRUE(Heard("create").empty());
+    EXPECT_EQ(Message(), L"集团名片同步到电话失败。选中的表格中没有记录，没有同步任何记录。");
+    EXPECT_EQ(phone->Store().Directory().size(), 1u);
+}
+
+TEST_F(DirectoryPageTest, AnInflatedEntryCountAsksForNoWindow)
+{
+    Show(ControlId::NavInnerContact);
+    phone->Inject(
+        Standin::Fault(Standin::FaultKind::InflateCount).For("getcount", Type::GroupDirectory).Counting(1000000000));
+    ForgetHeard();
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"集团名片同步到电脑工作目录失败。无法从电话获取张数，请检查USB连接。");
+    EXPECT_TRUE(Heard("query.children").empty());
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+    EXPECT_TRUE(Sheets(Folder()).empty());
 }
 
 TEST_F(DirectoryPageTest, ExportWritesTheTreeIntoTheDatabaseFile)

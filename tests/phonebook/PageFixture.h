@@ -13,6 +13,7 @@
 #include "app/main/KestrineDlg.h"
 #include "app/phonebook/SheetPage.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
+#include "app/phonebook/spreadsheet/XlsWriter.h"
 #include "app/shell/DataList.h"
 #include "app/shell/DesktopOpen.h"
 #include "app/shell/ErrorBox.h"
@@ -27,6 +28,7 @@
 #include "tests/phonebook/PhonebookTestSupport.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "usb/UsbPort.h"
+#include "util/FileOps.h"
 #include "util/StringOp.h"
 
 namespace PhonebookTest {
@@ -152,6 +154,19 @@ protected:
     fs::path Folder(int key) const
     {
         return fs::path(Util::Text::StringOp::ToUTF8(HomePage::GetInstance()->GetPath(key)));
+    }
+
+    // A workbook whose first worksheet holds these rows from row 1 on, whatever they are.
+    static void MakeBook(const fs::path& path, const std::vector<std::vector<std::wstring>>& rows)
+    {
+        Spreadsheet::Xls::Book book;
+        book.sheets.push_back({L"Sheet1", {}, {}});
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            for (std::size_t c = 0; c < rows[r].size(); ++c)
+                book.sheets[0].cells[{static_cast<int>(r), static_cast<int>(c)}] = {rows[r][c]};
+        }
+        fs::create_directories(path.parent_path());
+        EXPECT_TRUE(Util::File::WriteAllContent(Wide(path), Spreadsheet::Xls::Write(book)));
     }
 
     // The sheets of a working folder.
