@@ -294,8 +294,9 @@ TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
     const fs::path fresh = Local("新图片.jpg", std::string(1536, 'j'));
     // GBK has no Hangul: the Creator would carry "??.jpg".
     const fs::path foreign = Local("사진.jpg", "x");
-    WriteLibrary("picture.dat", fresh.string() + "\r\n" + foreign.string() + "\r\n" +
-                                    Local(Util::Text::StringOp::ToUTF8(known), "x").string() + "\r\n");
+    WriteLibrary("picture.dat",
+                 fresh.string() + "\r\n" + foreign.string() + "\r\n" +
+                     Local(Util::Text::StringOp::ToUTF8(known), "x").string() + "\r\n");
 
     MediaPage& page = Show(ControlId::NavPicture);
     ASSERT_TRUE(Loaded(page, L"2 张"));
@@ -309,7 +310,8 @@ TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
     page.OnCommand(ControlId::ToPhoneButton);
     EXPECT_TRUE(MessageIs(L"同步完成。共同步 1 张"));
     EXPECT_TRUE(ShownSoon(L"1. 사진.jpg文件名含有电话不支持的字符，未同步。\n"));
-    EXPECT_EQ(SentNames(Data::Method::Create), (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"新图片.jpg"), items[0].name}));
+    EXPECT_EQ(SentNames(Data::Method::Create),
+              (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"新图片.jpg"), items[0].name}));
     const std::vector<std::wstring> listed = PhoneNames(Standin::MediaKind::Picture);
     ASSERT_EQ(listed.size(), 3u);
     EXPECT_EQ(Rows(*page.phoneList, 0), listed);
@@ -363,8 +365,9 @@ TEST_F(MediaPageTest, OnlyWhatTheTelephoneKeepsCountsAsSent)
     EXPECT_TRUE(ShownSoon({L"1. 노래.wav文件名含有电话不支持的字符，未同步。\n",
                            L"2. 가요.wav文件名含有电话不支持的字符，未同步。\n",
                            L"3. 拒收.wav已发送，但电话没有保存这个文件。\n"}));
-    EXPECT_EQ(SentNames(Data::Method::Create), (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"拒收.wav"),
-                                                                          Util::Text::StringOp::FromUnicode(L"新铃声.wav")}));
+    EXPECT_EQ(SentNames(Data::Method::Create),
+              (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"拒收.wav"),
+                                        Util::Text::StringOp::FromUnicode(L"新铃声.wav")}));
     const std::vector<std::wstring> listed = PhoneNames(Standin::MediaKind::Ringtone);
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_NE(std::find(listed.begin(), listed.end(), L"新铃声.wav"), listed.end());
@@ -384,9 +387,8 @@ TEST_F(MediaPageTest, TheTelephoneListsFollowTheTelephoneThatIsAttached)
 
     // The telephone goes: both pages forget what it held.
     phone->Unplug();
-    EXPECT_TRUE(WaitFor([&] {
-        return ringtones.statusLabel->labelText == L"0 首" && pictures.statusLabel->labelText == L"0 张";
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return ringtones.statusLabel->labelText == L"0 首" && pictures.statusLabel->labelText == L"0 张"; }));
     EXPECT_EQ(ringtones.phoneList->GetItemCount(), 0);
     EXPECT_EQ(pictures.phoneList->GetItemCount(), 0);
     EXPECT_EQ(g_ringCount, 0);
@@ -400,9 +402,8 @@ TEST_F(MediaPageTest, TheTelephoneListsFollowTheTelephoneThatIsAttached)
     EXPECT_EQ(Rows(*ringtones.phoneList, 0), PhoneNames(Standin::MediaKind::Ringtone));
     EXPECT_EQ(pictures.statusLabel->labelText, L"0 张");
     Show(ControlId::NavPicture);
-    EXPECT_TRUE(WaitFor([&] {
-        return pictures.statusLabel->labelText == L"2 张" && pictures.phoneList->GetItemCount() == 2;
-    }));
+    EXPECT_TRUE(
+        WaitFor([&] { return pictures.statusLabel->labelText == L"2 张" && pictures.phoneList->GetItemCount() == 2; }));
     EXPECT_EQ(Rows(*pictures.phoneList, 0), PhoneNames(Standin::MediaKind::Picture));
 }
 

@@ -184,7 +184,8 @@ TEST_F(UploadTest, AFrameUnansweredThroughItsResetsEndsTheUpload)
     const std::wstring file = WriteLocal("mute.jpg", Pattern(5000));
     // The telephone hears every frame and never answers, however often the link is reset.
     phone->Inject(Fault(FaultKind::Silence).For("upload").Times(0));
-    std::future<SendFileResult> upload = std::async(std::launch::async, [&] { return SendFile(file, progress, kQuick); });
+    std::future<SendFileResult> upload =
+        std::async(std::launch::async, [&] { return SendFile(file, progress, kQuick); });
     const bool ended =
         WaitUntil([&] { return upload.wait_for(0s) == std::future_status::ready; }, std::chrono::seconds(90));
     // An upload that would go on for ever is ended by taking the telephone away.
@@ -271,7 +272,7 @@ TEST(AnnouncedName, OnlyNamesThatSurviveGbkReachTheTelephone)
         bool lossless;
     } cases[] = {
         {L"新铃声.wav", true}, {L"ring tone (1).mp3", true}, {L"what?.wav", true}, {L"café.jpg", true},
-        {L"노래.wav", false},  {L"사진.jpg", false},         {L"🎵.wav", false},   {L"新노래.wav", false},
+        {L"노래.wav", false},  {L"사진.jpg", false},         {L"🎵.wav", false},    {L"新노래.wav", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Upload::IsNameLossless(c.name), c.lossless) << Util::Text::StringOp::ToUTF8(c.name);
