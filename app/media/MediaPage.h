@@ -10,8 +10,9 @@
 #include "app/media/upload/SendFile.h"
 #include "app/shell/BasePage.h"
 
-// Rows of the ringtone page's telephone list as last loaded, grown by its uploads; while it is 0
-// the page loads the list again on every show.
+// Rows of the ringtone page's telephone list as last loaded, grown by uploads the list could not
+// be read again after, and 0 once the telephone has gone; while it is 0 the page loads the list
+// again on every show.
 extern std::atomic<int> g_ringListCount;
 
 // The ringtone and picture pages: on the left the items the telephone holds, on the right a local
