@@ -9,7 +9,8 @@ namespace Standin {
 
 enum class FaultKind {
     Silence, // no answer at all
-    Refuse, // "return_code" and "return_message" in place of the answer; nothing is changed
+    Refuse, // "return_code" and "return_message" in place of the answer; nothing is changed.
+            // On an upload frame: the frames are still taken, but the file is not kept
     BrokenFrame, // the answer's first frame does not start like a frame
     BrokenJson, // the answer's text is cut in half, so it does not parse
     Slow, // a pause before every frame of the answer

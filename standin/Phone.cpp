@@ -220,6 +220,10 @@ struct Phone::Session {
         if (!upload) {
             phone.Log("upload frames without a Creator; not kept");
             upload.emplace().discard = true;
+        } else if (!upload->discard && hits.refuse) {
+            phone.Log("upload of \"" + Utf8(upload->name) + "\" refused; not kept");
+            upload->discard = true;
+            std::string().swap(upload->bytes);
         } else if (!upload->discard && upload->bytes.size() + frame.payload.size() > MaxUploadBytes) {
             phone.Log("upload of \"" + Utf8(upload->name) + "\" too large; not kept");
             upload->discard = true;

@@ -4,15 +4,17 @@
 #include <QLabel>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/media/files/MediaInfo.h"
 #include "app/media/files/MediaLibrary.h"
-#include "app/media/upload/SendFile.h"
+#include "app/media/upload/AnnouncedName.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
+#include "app/shell/DeviceEvents.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/FilePickers.h"
 #include "app/shell/Modal.h"
@@ -46,6 +48,8 @@ const std::wstring kDeleteVerb = L"删除";
 const std::wstring kUploadingItem = L"正在同步 ";
 const std::wstring kUploadDone = L"同步完成。共同步 ";
 const std::wstring kDeleteFailed = L" 删除失败。";
+const std::wstring kNameNotLossless = L"文件名含有电话不支持的字符，未同步。";
+const std::wstring kNotKept = L"已发送，但电话没有保存这个文件。";
 
 std::wstring Decimal(int value)
 {
@@ -100,6 +104,8 @@ bool MediaPage::Create(const std::wstring& text, bool visible, const QRect& rect
     connect(pcList, &DataList::itemClicked, this, [this](int row, int) { OnLibraryClick(row); });
     connect(phoneInvertLink, &QLabel::linkActivated, this, [this] { OnInvertPhoneList(); });
     connect(pcInvertLink, &QLabel::linkActivated, this, [this] { OnInvertLibrary(); });
+    connect(&DeviceEvents::Instance(), &DeviceEvents::removed, this, [this] { OnDeviceRemoved(); });
+    connect(&DeviceEvents::Instance(), &DeviceEvents::attached, this, [this] { OnDeviceAttached(); });
     return true;
 }
 
@@ -151,6 +157,21 @@ void MediaPage::OnShowWindow()
     }
 }
 
+void MediaPage::OnDeviceRemoved()
+{
+    phoneListRequested = false;
+    // Queued behind any task still at work on the list, so that none fills it again.
+    TaskThread::GetDeviceThread()->Post(&MediaPage::ClearPhoneListTask, this);
+}
+
+void MediaPage::OnDeviceAttached()
+{
+    if (!isVisible())
+        return;
+    phoneListRequested = true;
+    TaskThread::GetDeviceThread()->Post(&MediaPage::LoadPhoneListTask, this);
+}
+
 void MediaPage::ReadLibraryTask(void* page)
 {
     static_cast<MediaPage*>(page)->ReadLibrary();
@@ -169,6 +190,11 @@ void MediaPage::UploadToPhoneTask(void* page)
 void MediaPage::DeleteOnPhoneTask(void* page)
 {
     static_cast<MediaPage*>(page)->DeleteOnPhone();
+}
+
+void MediaPage::ClearPhoneListTask(void* page)
+{
+    static_cast<MediaPage*>(page)->ClearPhoneList();
 }
 
 // Library (PC side).
@@ -279,13 +305,18 @@ void MediaPage::LoadPhoneList()
         });
         return;
     }
+    loadPhoneList();
+}
+
+std::optional<std::vector<std::wstring>> MediaPage::loadPhoneList()
+{
     ProgressBar* progress = ProgressBar::GetInstance();
     progress->SetMessage(kind.loadMessage);
     Data::Query query(kind.resourceType, 0, kListWindow);
     const json::Object reply = query.Transfer();
     if (reply.Find(Key::Data) == reply.End()) {
         UiThread::Run([this] { phoneListRequested = false; });
-        return;
+        return std::nullopt;
     }
     const json::Array& children = reply[Key::Data].As<json::Object>()[Key::Children].As<json::Array>();
     const int count = static_cast<int>(children.Size());
@@ -297,6 +328,7 @@ void MediaPage::LoadPhoneList()
         setCountLabel(count);
         phoneList->RemoveAllItems();
     });
+    std::vector<std::wstring> names;
     for (int i = 0; i < count; ++i) {
         const json::Object& child = children[static_cast<std::size_t>(i)].As<json::Object>();
         const std::wstring name = phoneText(child[Key::Name].As<json::String>().Value());
@@ -307,9 +339,22 @@ void MediaPage::LoadPhoneList()
             phoneList->AddItem(name);
             phoneList->SetSubItemText(second, 1);
         });
+        names.push_back(name);
         progress->Update(i + 1, kLoadVerb, count, L"", kind.unit);
     }
     progress->Reset(kind.loadDone + Decimal(count) + kind.unit);
+    return names;
+}
+
+void MediaPage::ClearPhoneList()
+{
+    *kind.phoneCount = 0;
+    if (kind.keepsListCount)
+        g_ringListCount = 0;
+    UiThread::Run([this] {
+        phoneList->RemoveAllItems();
+        setCountLabel(0);
+    });
 }
 
 MediaPage::UploadChoice MediaPage::chooseUploadRows() const
@@ -349,17 +394,25 @@ void MediaPage::UploadToPhone()
         return;
     const int total = kind.uploadsChosenRows ? static_cast<int>(choice->rows.size()) : choice->libraryRows;
     int successes = 0;
+    std::vector<std::wstring> sent;
     for (const UploadRow& row : choice->rows) {
-        if (uploadOne(row, kind.uploadsChosenRows ? successes : row.row, total, problems))
+        if (uploadOne(row, kind.uploadsChosenRows ? successes : row.row, total, problems)) {
             ++successes;
+            sent.push_back(Util::Text::StringOp::GetFileName(row.path));
+        }
         if (kind.uploadsChosenRows)
             UiThread::Run([this, &row] { clearLibraryCheck(row.path); });
     }
+    const std::optional<int> kept = sent.empty() ? std::nullopt : countKept(sent, problems);
+    if (kept)
+        successes = *kept;
     if (choice->libraryRows > 0) {
         UiThread::Run([this] { setCountLabel(*kind.phoneCount); });
         if (kind.keepsListCount) {
             progress->Update(successes, kUploadVerb, total, kUploadingItem, kind.unit);
-            g_ringListCount += successes;
+            // A list loaded again has counted its rows itself.
+            if (!kept)
+                g_ringListCount += successes;
         }
         progress->Reset(kUploadDone + Decimal(successes) + L" " + kind.unit);
     }
@@ -371,6 +424,10 @@ bool MediaPage::uploadOne(const UploadRow& row, int done, int total, std::vector
     const std::wstring name = Util::Text::StringOp::GetFileName(row.path);
     ProgressBar* progress = ProgressBar::GetInstance();
     progress->Update(done, kUploadVerb, total, kUploadingItem + name, kind.unit);
+    if (!Upload::IsNameLossless(name)) {
+        problems.push_back(name + kNameNotLossless);
+        return false;
+    }
     Data::Creator creator(kind.resourceType);
     creator.name = name;
     const json::Object reply = creator.Transfer();
@@ -384,8 +441,8 @@ bool MediaPage::uploadOne(const UploadRow& row, int done, int total, std::vector
     }
     const Upload::Progress position = [progress](int value) { progress->SetPosition(value); };
     int size = 0;
-    const SendFileResult sent =
-        kind.showsDuration ? SendFile(row.path, position) : SendFileToDevice(row.path, &size, position);
+    const SendFileResult sent = kind.showsDuration ? SendFile(row.path, position, uploadLimits)
+                                                   : SendFileToDevice(row.path, &size, position, uploadLimits);
     if (sent.code != Upload::Code::Sent) {
         problems.push_back(name + sent.message);
         return false;
@@ -397,6 +454,26 @@ bool MediaPage::uploadOne(const UploadRow& row, int done, int total, std::vector
     });
     ++*kind.phoneCount;
     return true;
+}
+
+std::optional<int> MediaPage::countKept(const std::vector<std::wstring>& sent, std::vector<std::wstring>& problems)
+{
+    const std::optional<std::vector<std::wstring>> listed = UsbPort::IsOpen() ? loadPhoneList() : std::nullopt;
+    if (!listed) {
+        // What the telephone holds is not known: the next show asks again.
+        UiThread::Run([this] { phoneListRequested = false; });
+        return std::nullopt;
+    }
+    // A list that fills its window may go on beyond it, so a file missing there may still be held.
+    const bool whole = listed->size() < static_cast<std::size_t>(kListWindow);
+    int kept = 0;
+    for (const std::wstring& name : sent) {
+        if (!whole || std::find(listed->begin(), listed->end(), name) != listed->end())
+            ++kept;
+        else
+            problems.push_back(name + kNotKept);
+    }
+    return kept;
 }
 
 void MediaPage::DeleteOnPhone()

@@ -2,14 +2,17 @@
 
 #include <atomic>
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/media/MediaPageKind.h"
+#include "app/media/upload/SendFile.h"
 #include "app/shell/BasePage.h"
 
-// Rows of the ringtone page's telephone list as last loaded, grown by its uploads; while it is 0
-// the page loads the list again on every show.
+// Rows of the ringtone page's telephone list as last loaded, grown by uploads the list could not
+// be read again after, and 0 once the telephone has gone; while it is 0 the page loads the list
+// again on every show.
 extern std::atomic<int> g_ringListCount;
 
 // The ringtone and picture pages: on the left the items the telephone holds, on the right a local
@@ -27,6 +30,10 @@ public:
 
     // UI thread.
     void OnShowWindow();
+    // The telephone went: its list and counts go too, and the next show loads them again.
+    void OnDeviceRemoved();
+    // A telephone came: a page on show loads its list at once, as a show does.
+    void OnDeviceAttached();
     void OnLibraryClick(int row);
     void OnInvertPhoneList();
     void OnInvertLibrary();
@@ -39,8 +46,10 @@ public:
     static void LoadPhoneListTask(void* page);
     static void UploadToPhoneTask(void* page);
     static void DeleteOnPhoneTask(void* page);
+    static void ClearPhoneListTask(void* page);
     void ReadLibrary();
     void LoadPhoneList();
+    void ClearPhoneList();
     void UploadToPhone();
     void DeleteOnPhone();
 
@@ -48,6 +57,8 @@ public:
     bool phoneListRequested = false;
     bool libraryLoaded = false;
     DataList* phoneList = nullptr;
+    // How long each upload waits for the telephone; tests shorten it.
+    Upload::Limits uploadLimits;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -63,8 +74,15 @@ private:
     };
 
     UploadChoice chooseUploadRows() const;
-    // Returns whether the file reached the telephone.
+    // Returns whether the file was announced and all of it went out; whether the telephone kept
+    // it, only its list tells.
     bool uploadOne(const UploadRow& row, int done, int total, std::vector<std::wstring>& problems);
+    // Of the files sent, those the telephone holds now: the list is loaded again and a file it
+    // does not hold is a problem. Nothing when the list cannot be read.
+    std::optional<int> countKept(const std::vector<std::wstring>& sent, std::vector<std::wstring>& problems);
+    // Loads the telephone's list into phoneList and the counts; the names listed, or nothing
+    // when the telephone gave no list.
+    std::optional<std::vector<std::wstring>> loadPhoneList();
     void deleteCheckedOnPhone();
     void appendLibraryRow(const std::wstring& path);
     void removeLibraryRow(int row);

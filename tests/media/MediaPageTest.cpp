@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -70,10 +71,13 @@ protected:
         UsbPort::DeviceChange();
     }
 
-    // A stand-in telephone with only ringtones and pictures, plugged in before the window starts.
-    void PlugPhone(int ringtones, int pictures)
+    // A stand-in telephone with only ringtones and pictures, plugged in (before the window starts,
+    // unless the window is there already); it replaces the one before.
+    void PlugPhone(int ringtones, int pictures, const std::string& folder = "phone")
     {
-        phone = std::make_unique<Standin::Phone>(Standin::PhoneOptions{env.Root() / "phone", "media-phone"});
+        if (phone)
+            phone->Unplug();
+        phone = std::make_unique<Standin::Phone>(Standin::PhoneOptions{env.Root() / folder, "media-phone"});
         Standin::SampleOptions sample;
         sample.cards = sample.directoryEntries = sample.calls = sample.localRecordings = 0;
         sample.ringtones = ringtones;
@@ -93,6 +97,8 @@ protected:
         dialog->OnCommand(command);
         auto* page = dynamic_cast<MediaPage*>(dialog->DataPage(command));
         EXPECT_NE(page, nullptr);
+        // An unanswered frame is sent again after 1 s here, not 35, and no pause ends an upload.
+        page->uploadLimits = {1, 0ms};
         return *page;
     }
 
@@ -101,6 +107,24 @@ protected:
     bool MessageIs(const std::wstring& text) const
     {
         return WaitFor([&] { return Message() == text; }, 30s);
+    }
+
+    // The names the telephone holds, in the order it lists them.
+    std::vector<std::wstring> PhoneNames(Standin::MediaKind kind) const
+    {
+        std::vector<std::wstring> names;
+        for (const Standin::MediaItem& item : phone->Store().Media(kind))
+            names.push_back(ToUnicode(item.name));
+        return names;
+    }
+
+    static int RowOf(const DataList& list, const std::wstring& name)
+    {
+        for (int row = 0; row < list.GetItemCount(); ++row) {
+            if (list.GetItemText(row, 0) == name)
+                return row;
+        }
+        return -1;
     }
 
     static std::vector<std::wstring> Rows(const DataList& list, int column)
@@ -150,16 +174,26 @@ protected:
         return Standin::Sound::Encode(samples, 8000, Standin::Sound::Format::Wav);
     }
 
-    // Whether a message box or problem list showing `text` comes up; the hook answers it.
-    static bool ShownSoon(const std::wstring& text)
+    // Whether message boxes or problem lists showing `texts`, in this order, come up; the hook
+    // answers them.
+    static bool ShownSoon(const std::vector<std::wstring>& texts)
     {
         std::wstring seen;
         return WaitFor([&] {
             for (const Modal::Hook::Shown& shown : Modal::Hook::TakeShown())
                 seen += shown.text.toStdWString() + L"\n";
-            return seen.find(text) != std::wstring::npos;
+            std::size_t at = 0;
+            for (const std::wstring& text : texts) {
+                at = seen.find(text, at);
+                if (at == std::wstring::npos)
+                    return false;
+                at += text.size();
+            }
+            return true;
         });
     }
+
+    static bool ShownSoon(const std::wstring& text) { return ShownSoon(std::vector<std::wstring>{text}); }
 
     Harness::TempEnvironment env;
     std::unique_ptr<Standin::Phone> phone;
@@ -213,31 +247,42 @@ TEST_F(MediaPageTest, RingtonesAreListedUploadedAndDeletedOnTheTelephone)
     page.OnCommand(ControlId::ToPhoneButton);
     EXPECT_TRUE(MessageIs(L"同步完成。共同步 1 首"));
     EXPECT_TRUE(ShownSoon(L"1. 拒绝.wav存储已满\n"));
-    EXPECT_EQ(Rows(*page.phoneList, 0), (std::vector<std::wstring>{names[0], names[1], L"新铃声.wav"}));
-    EXPECT_EQ(page.phoneList->GetItemText(2, 1), L"1:05");
+    // The list is the telephone's, read again after the uploads.
+    const std::vector<std::wstring> listed = PhoneNames(Standin::MediaKind::Ringtone);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(Rows(*page.phoneList, 0), listed);
+    ASSERT_NE(RowOf(*page.phoneList, L"新铃声.wav"), -1);
+    EXPECT_EQ(page.phoneList->GetItemText(RowOf(*page.phoneList, L"新铃声.wav"), 1), L"1:05");
     EXPECT_EQ(page.statusLabel->labelText, L"3 首");
     EXPECT_EQ(g_ringCount, 3);
     EXPECT_EQ(g_ringListCount, 3);
     EXPECT_EQ(BasePage::GetCheckedCount(page.pcList), 0);
     EXPECT_EQ(ReadFile(env.Root() / "phone" / "ringtones" / "新铃声.wav"), tone);
 
-    // Deleting walks the checked rows from the bottom; the closing count counts what went.
+    // Deleting walks the checked rows from the bottom: the first visited is refused, the other
+    // goes; the closing count counts what went.
     phone->Inject(Fault(FaultKind::Refuse).For(Data::Method::Destroy, Data::ResourceType::Ringtones));
-    page.phoneList->SetCheck(0, true);
-    page.phoneList->SetCheck(2, true);
+    const int freshRow = RowOf(*page.phoneList, L"新铃声.wav");
+    const int firstRow = RowOf(*page.phoneList, names[0]);
+    page.phoneList->SetCheck(freshRow, true);
+    page.phoneList->SetCheck(firstRow, true);
+    const std::wstring refusedName = page.phoneList->GetItemText(std::max(freshRow, firstRow), 0);
+    const std::wstring goneName = page.phoneList->GetItemText(std::min(freshRow, firstRow), 0);
     Modal::Hook::NextAnswer(DialogResult::Ok);
     page.OnCommand(ControlId::PhoneDeleteButton);
     EXPECT_TRUE(ShownSoon(L"是否从电话中删除选中的铃声？"));
     EXPECT_TRUE(MessageIs(L"选中的铃声已经删除完毕。共删除 1首"));
-    EXPECT_TRUE(ShownSoon(L"1. 新铃声.wav 删除失败。\n"));
+    EXPECT_TRUE(ShownSoon(L"1. " + refusedName + L" 删除失败。\n"));
     EXPECT_EQ(SentNames(Data::Method::Destroy),
-              (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"新铃声.wav"),
-                                        Util::Text::StringOp::FromUnicode(names[0])}));
+              (std::vector<std::string>{Util::Text::StringOp::FromUnicode(refusedName),
+                                        Util::Text::StringOp::FromUnicode(goneName)}));
     EXPECT_TRUE(page.phoneList->isEnabled());
-    EXPECT_EQ(Rows(*page.phoneList, 0), (std::vector<std::wstring>{names[1], L"新铃声.wav"}));
+    std::vector<std::wstring> left = listed;
+    std::erase(left, goneName);
+    EXPECT_EQ(Rows(*page.phoneList, 0), left);
     EXPECT_EQ(page.statusLabel->labelText, L"2 首");
     EXPECT_EQ(g_ringCount, 2);
-    EXPECT_FALSE(phone->Store().HasMedia(Standin::MediaKind::Ringtone, Util::Text::StringOp::FromUnicode(names[0])));
+    EXPECT_FALSE(phone->Store().HasMedia(Standin::MediaKind::Ringtone, Util::Text::StringOp::FromUnicode(goneName)));
 }
 
 TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
@@ -247,8 +292,11 @@ TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
     ASSERT_EQ(items.size(), 2u);
     const std::wstring known = ToUnicode(items[0].name);
     const fs::path fresh = Local("新图片.jpg", std::string(1536, 'j'));
+    // GBK has no Hangul: the Creator would carry "??.jpg".
+    const fs::path foreign = Local("사진.jpg", "x");
     WriteLibrary("picture.dat",
-                 fresh.string() + "\r\n" + Local(Util::Text::StringOp::ToUTF8(known), "x").string() + "\r\n");
+                 fresh.string() + "\r\n" + foreign.string() + "\r\n" +
+                     Local(Util::Text::StringOp::ToUTF8(known), "x").string() + "\r\n");
 
     MediaPage& page = Show(ControlId::NavPicture);
     ASSERT_TRUE(Loaded(page, L"2 张"));
@@ -257,17 +305,23 @@ TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
     EXPECT_EQ(page.phoneList->GetItemText(0, 1),
               Util::Text::StringOp::FromDouble(static_cast<double>(items[0].size) / 1024, 2) + L" KB");
 
-    // Every library row goes, checked or not.
+    // Every library row goes, checked or not; a name that GBK cannot carry is refused before
+    // anything is sent. The list read again shows the telephone's size.
     page.OnCommand(ControlId::ToPhoneButton);
     EXPECT_TRUE(MessageIs(L"同步完成。共同步 1 张"));
-    EXPECT_EQ(page.phoneList->GetItemText(2, 0), L"新图片.jpg");
-    EXPECT_EQ(page.phoneList->GetItemText(2, 1), L"1 KB");
+    EXPECT_TRUE(ShownSoon(L"1. 사진.jpg文件名含有电话不支持的字符，未同步。\n"));
+    EXPECT_EQ(SentNames(Data::Method::Create),
+              (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"新图片.jpg"), items[0].name}));
+    const std::vector<std::wstring> listed = PhoneNames(Standin::MediaKind::Picture);
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(Rows(*page.phoneList, 0), listed);
+    ASSERT_NE(RowOf(*page.phoneList, L"新图片.jpg"), -1);
+    EXPECT_EQ(page.phoneList->GetItemText(RowOf(*page.phoneList, L"新图片.jpg"), 1), L"1.50 KB");
     EXPECT_EQ(page.statusLabel->labelText, L"3 张");
     EXPECT_EQ(g_pictureCount, 3);
-    EXPECT_TRUE(Modal::Hook::TakeShown().empty());
 
     // Cancelled: nothing is deleted. A later show does not load the list again.
-    page.phoneList->SetCheck(0, true);
+    page.phoneList->SetCheck(RowOf(*page.phoneList, known), true);
     Modal::Hook::NextAnswer(DialogResult::Cancel);
     page.OnCommand(ControlId::PhoneDeleteButton);
     EXPECT_TRUE(ShownSoon(L"是否从电话中删除选中的图片？"));
@@ -283,7 +337,74 @@ TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
     page.OnCommand(ControlId::PhoneDeleteButton);
     EXPECT_TRUE(MessageIs(L"选中的图片已经删除完毕。共删除 1张"));
     EXPECT_EQ(SentNames(Data::Method::Destroy), std::vector<std::string>{items[0].name});
-    EXPECT_EQ(Rows(*page.phoneList, 0), (std::vector<std::wstring>{ToUnicode(items[1].name), L"新图片.jpg"}));
+    std::vector<std::wstring> left = listed;
+    std::erase(left, known);
+    EXPECT_EQ(Rows(*page.phoneList, 0), left);
+}
+
+TEST_F(MediaPageTest, OnlyWhatTheTelephoneKeepsCountsAsSent)
+{
+    PlugPhone(1, 0);
+    const std::string tone = Tone(0.1);
+    // The telephone takes the first file's frames and does not keep it. GBK has no Hangul: both
+    // Korean names would be announced as "??.wav", the second colliding with the first.
+    phone->Inject(Fault(FaultKind::Refuse).For("upload"));
+    const std::vector<fs::path> files = {Local("拒收.wav", tone), Local("노래.wav", tone), Local("가요.wav", tone),
+                                         Local("新铃声.wav", tone)};
+    std::string library;
+    for (const fs::path& file : files)
+        library += file.string() + "\r\n";
+    WriteLibrary("music.dat", library);
+
+    MediaPage& page = Show(ControlId::NavMusic);
+    ASSERT_TRUE(Loaded(page, L"1 首"));
+    for (int row = 1; row <= 4; ++row)
+        page.pcList->SetCheck(row, true);
+    page.OnCommand(ControlId::ToPhoneButton);
+    EXPECT_TRUE(MessageIs(L"同步完成。共同步 1 首"));
+    EXPECT_TRUE(ShownSoon({L"1. 노래.wav文件名含有电话不支持的字符，未同步。\n",
+                           L"2. 가요.wav文件名含有电话不支持的字符，未同步。\n",
+                           L"3. 拒收.wav已发送，但电话没有保存这个文件。\n"}));
+    EXPECT_EQ(SentNames(Data::Method::Create),
+              (std::vector<std::string>{Util::Text::StringOp::FromUnicode(L"拒收.wav"),
+                                        Util::Text::StringOp::FromUnicode(L"新铃声.wav")}));
+    const std::vector<std::wstring> listed = PhoneNames(Standin::MediaKind::Ringtone);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), L"新铃声.wav"), listed.end());
+    EXPECT_EQ(Rows(*page.phoneList, 0), listed);
+    EXPECT_EQ(page.statusLabel->labelText, L"2 首");
+    EXPECT_EQ(g_ringCount, 2);
+    EXPECT_EQ(g_ringListCount, 2);
+}
+
+TEST_F(MediaPageTest, TheTelephoneListsFollowTheTelephoneThatIsAttached)
+{
+    PlugPhone(2, 1);
+    MediaPage& pictures = Show(ControlId::NavPicture);
+    ASSERT_TRUE(Loaded(pictures, L"1 张"));
+    MediaPage& ringtones = Show(ControlId::NavMusic);
+    ASSERT_TRUE(Loaded(ringtones, L"2 首"));
+
+    // The telephone goes: both pages forget what it held.
+    phone->Unplug();
+    EXPECT_TRUE(WaitFor(
+        [&] { return ringtones.statusLabel->labelText == L"0 首" && pictures.statusLabel->labelText == L"0 张"; }));
+    EXPECT_EQ(ringtones.phoneList->GetItemCount(), 0);
+    EXPECT_EQ(pictures.phoneList->GetItemCount(), 0);
+    EXPECT_EQ(g_ringCount, 0);
+    EXPECT_EQ(g_ringListCount, 0);
+    EXPECT_EQ(g_pictureCount, 0);
+
+    // Another comes: the page on show loads its list at once, the other at its next show.
+    PlugPhone(3, 2, "phone-2");
+    EXPECT_TRUE(WaitFor([&] { return ringtones.statusLabel->labelText == L"3 首"; }));
+    EXPECT_TRUE(MessageIs(L"特色铃声加载完成。共加载3首"));
+    EXPECT_EQ(Rows(*ringtones.phoneList, 0), PhoneNames(Standin::MediaKind::Ringtone));
+    EXPECT_EQ(pictures.statusLabel->labelText, L"0 张");
+    Show(ControlId::NavPicture);
+    EXPECT_TRUE(
+        WaitFor([&] { return pictures.statusLabel->labelText == L"2 张" && pictures.phoneList->GetItemCount() == 2; }));
+    EXPECT_EQ(Rows(*pictures.phoneList, 0), PhoneNames(Standin::MediaKind::Picture));
 }
 
 TEST_F(MediaPageTest, LibraryRowsAreAddedAndRemovedAndTheFileFollows)

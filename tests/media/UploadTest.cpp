@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/media/upload/AnnouncedName.h"
 #include "app/media/upload/SendFile.h"
 #include "harness/Files.h"
 #include "harness/TempEnvironment.h"
@@ -176,6 +178,28 @@ TEST_F(UploadTest, UnansweredFrameIsSentAgainAfterTheLinkIsReset)
     EXPECT_EQ(ReadFile(Stored("s.jpg")), bytes);
 }
 
+TEST_F(UploadTest, AFrameUnansweredThroughItsResetsEndsTheUpload)
+{
+    Announce(L"mute.jpg");
+    const std::wstring file = WriteLocal("mute.jpg", Pattern(5000));
+    // The telephone hears every frame and never answers, however often the link is reset.
+    phone->Inject(Fault(FaultKind::Silence).For("upload").Times(0));
+    std::future<SendFileResult> upload =
+        std::async(std::launch::async, [&] { return SendFile(file, progress, kQuick); });
+    const bool ended =
+        WaitUntil([&] { return upload.wait_for(0s) == std::future_status::ready; }, std::chrono::seconds(90));
+    // An upload that would go on for ever is ended by taking the telephone away.
+    if (!ended)
+        phone->Unplug();
+    const SendFileResult result = upload.get();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(result.code, Upload::Code::NoAnswer);
+    EXPECT_EQ(result.message, L"在数据包发出后，未收到设备回应。");
+    EXPECT_EQ(LogLines("-> silent"), Upload::ResetsPerFrame + 1);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_TRUE(Util::IsWriteLogOn());
+}
+
 TEST_F(UploadTest, FailuresEndWithTheirCodeAndText)
 {
     Announce(L"gone.jpg");
@@ -203,8 +227,8 @@ TEST_F(UploadTest, AFileCutShortWhileItGoesOutIsNoSuccess)
     const Upload::Progress cut = [&](int) { fs::resize_file(env.Root() / "cut.jpg", 2000); };
     int size = -7;
     const SendFileResult result = SendFileToDevice(file, &size, cut, kQuick);
-    EXPECT_EQ(result.code, Upload::Code::NoFile);
-    EXPECT_EQ(result.message, L"文件不存在。");
+    EXPECT_EQ(result.code, Upload::Code::ReadFailed);
+    EXPECT_EQ(result.message, L"文件在发送过程中变短或无法读取，未发送完。");
     EXPECT_EQ(size, 200000);
     EXPECT_TRUE(Util::IsWriteLogOn());
     // No closing frame went out: the telephone drops what it had at the next request.
@@ -239,6 +263,19 @@ TEST_F(UploadTest, MissingAndOversizedFilesSendNothing)
     EXPECT_EQ(size, -7);
     EXPECT_EQ(LogLines("upload frame"), 0);
     EXPECT_TRUE(Util::IsWriteLogOn());
+}
+
+TEST(AnnouncedName, OnlyNamesThatSurviveGbkReachTheTelephone)
+{
+    const struct {
+        const wchar_t* name;
+        bool lossless;
+    } cases[] = {
+        {L"新铃声.wav", true}, {L"ring tone (1).mp3", true}, {L"what?.wav", true}, {L"café.jpg", true},
+        {L"노래.wav", false},  {L"사진.jpg", false},         {L"🎵.wav", false},    {L"新노래.wav", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Upload::IsNameLossless(c.name), c.lossless) << Util::Text::StringOp::ToUTF8(c.name);
 }
 
 } // namespace

@@ -82,7 +82,7 @@ bool WriteFrame(const std::string& frame)
     return false;
 }
 
-enum class Answer { Accepted, SendAgain, LinkLost };
+enum class Answer { Accepted, Repeat, TimedOut };
 
 Answer AwaitAnswer(Watch& watch)
 {
@@ -90,10 +90,8 @@ Answer AwaitAnswer(Watch& watch)
     char answer[USBPacket::MaxPayloadLength];
     for (;;) {
         if (watch->IsTimeout()) {
-            if (!UsbPort::Reset())
-                return Answer::LinkLost;
             watch->StopTime();
-            return Answer::SendAgain;
+            return Answer::TimedOut;
         }
         const auto started = Clock::now();
         const unsigned count = UsbPort::ReadFromUsb(answer, sizeof answer);
@@ -103,7 +101,29 @@ Answer AwaitAnswer(Watch& watch)
             continue;
         }
         watch->StopTime();
-        return std::string_view(answer, count) == kRepeat ? Answer::SendAgain : Answer::Accepted;
+        return std::string_view(answer, count) == kRepeat ? Answer::Repeat : Answer::Accepted;
+    }
+}
+
+// Writes one frame until the telephone accepts it: again after "repeat", and after each reset of
+// the link while it stays silent. The result code; Code::Sent once it is accepted.
+int SendUntilAccepted(const std::string& frame, bool last, Watch& watch)
+{
+    int resets = 0;
+    for (;;) {
+        if (!WriteFrame(frame))
+            return Code::WriteFailed;
+        if (last)
+            return Code::Sent;
+        switch (AwaitAnswer(watch)) {
+        case Answer::Accepted: return Code::Sent;
+        case Answer::Repeat: break;
+        case Answer::TimedOut:
+            if (resets == ResetsPerFrame || !UsbPort::Reset())
+                return Code::NoAnswer;
+            ++resets;
+            break;
+        }
     }
 }
 
@@ -127,20 +147,11 @@ int SendPieces(std::FILE* file, std::int64_t length, const Progress& progress, c
         // A file cut short or unreadable on the way gets no closing frame: the telephone must not
         // keep a part of it as the whole.
         if (read != wanted)
-            return Code::NoFile;
+            return Code::ReadFailed;
         packet.payload.assign(piece.data(), read);
-        const std::string frame = packet.Serialize();
-        for (;;) {
-            if (!WriteFrame(frame))
-                return Code::WriteFailed;
-            if (k == pieces)
-                return Code::Sent;
-            const Answer answer = AwaitAnswer(watch);
-            if (answer == Answer::LinkLost)
-                return Code::NoAnswer;
-            if (answer == Answer::Accepted)
-                break;
-        }
+        const int code = SendUntilAccepted(packet.Serialize(), k == pieces, watch);
+        if (code != Code::Sent || k == pieces)
+            return code;
         accepted += static_cast<double>(read);
         const int position = static_cast<int>(std::trunc(accepted / static_cast<double>(length) * 100));
         if (position != lastPosition) {
@@ -162,6 +173,7 @@ std::wstring Message(int code)
     case Code::WriteFailed: return L"数据包发送错误，请检查USB连接。";
     case Code::NoAnswer: return L"在数据包发出后，未收到设备回应。";
     case Code::TooLarge: return L"文件太大，不能发送2GB及以上的文件。";
+    case Code::ReadFailed: return L"文件在发送过程中变短或无法读取，未发送完。";
     default: return L"";
     }
 }

@@ -18,9 +18,17 @@ namespace Code {
 constexpr int Sent = 0;
 constexpr int NoFile = -1; // the path is empty, or no regular file can be read there whole
 constexpr int WriteFailed = -2; // a frame could not be written in 10 tries
-constexpr int NoAnswer = -3; // no answer to a frame in time, and the link could not be reset
+// No answer to a frame in time, and the link could not be reset or stayed silent through its resets.
+constexpr int NoAnswer = -3;
 constexpr int TooLarge = -4; // 2 GiB or more: the frame count and the size shown would overflow
+constexpr int ReadFailed = -5; // the file grew shorter or could not be read while its frames went out
 } // namespace Code
+
+// Resets of the link for one unanswered frame before the upload gives up with Code::NoAnswer. A
+// reset mends a link that lost its way; a frame still unanswered after the second has met a
+// telephone that stopped, and more resets would only hold the user and every later task for
+// another 35 s each.
+constexpr int ResetsPerFrame = 2;
 
 // The text of a result code.
 std::wstring Message(int code);
