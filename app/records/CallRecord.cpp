@@ -1,5 +1,6 @@
 #include "app/records/CallRecord.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "app/shell/AppInfo.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"
+#include "app/shell/DeviceEvents.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
@@ -74,6 +76,9 @@ QComboBox* MakeComboBox(const QRect& place, int id, const QFont& font,
     for (const auto& [text, data] : entries)
         box->addItem(Ui::ToQt(text), data);
     box->setCurrentIndex(0);
+    // The open list is not bound to the closed box's width: it is as wide as its longest entry.
+    QAbstractItemView* list = box->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
     return box;
 }
 
@@ -170,6 +175,9 @@ bool CallRecord::Create(const std::wstring& text, bool visible, const QRect& rec
             [this](int column) { Guarded([this, column] { OnColumnClick(column); }); });
     connect(typeFilter, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ApplyTypeFilter(); }); });
     connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) { Guarded([this, tab] { OnTabChange(tab); }); });
+    DeviceEvents& device = DeviceEvents::Instance();
+    connect(&device, &DeviceEvents::removed, this, [this] { Guarded([this] { OnDeviceRemoved(); }); });
+    connect(&device, &DeviceEvents::attached, this, [this] { Guarded([this] { OnDeviceAttached(); }); });
     return true;
 }
 
@@ -256,6 +264,22 @@ void CallRecord::OnShowWindow()
     }
     if (g_callRecordTotal == 0)
         TaskThread::GetDeviceThread()->Post(&CallRecord::LoadFromDeviceTask, this);
+}
+
+void CallRecord::OnDeviceRemoved()
+{
+    deviceList->RemoveAllItems();
+    deviceRecords.clear();
+    statusLabel->SetLabelText(L"0" + kCountUnit);
+    g_callRecordTotal = 0;
+}
+
+void CallRecord::OnDeviceAttached()
+{
+    if (!isVisible())
+        return;
+    deviceListRequested = true;
+    TaskThread::GetDeviceThread()->Post(&CallRecord::LoadFromDeviceTask, this);
 }
 
 DataList* CallRecord::TypeList(int type) const
