@@ -17,6 +17,7 @@
 #include "app/records/calls/CallRecordView.h"
 #include "app/media/files/MediaInfo.h"
 #include "app/shell/AppInfo.h"
+#include "app/shell/BitmapPicture.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"
 #include "app/shell/DeviceEvents.h"
@@ -135,6 +136,9 @@ bool CallRecord::Create(const std::wstring& text, bool visible, const QRect& rec
     pcList->InitSmallImageList();
     AddColumns(pcList, kRecordColumns);
     pcDeleteButton->setGeometry(780, 435, 70, 22);
+    // The commands and filters below the lists stand on the PC panel: its drawing for this page
+    // keeps the icon and caption at the right end, where no control covers them.
+    pcPicture->LoadBitmap(L"/res/panel", L"/callRecordPc.bmp");
 
     deviceList = MakeList(ControlId::DeviceList, Ui::Rect(10, 85, 472, 499));
     AddColumns(deviceList, kRecordColumns);

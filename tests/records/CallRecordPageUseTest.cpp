@@ -3,8 +3,11 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 
+#include "app/shell/BitmapPicture.h"
 #include "app/shell/StaticX.h"
+#include "app/shell/UiSupport.h"
 #include "tests/records/CallPageFixture.h"
 
 namespace {
@@ -48,6 +51,33 @@ TEST_F(CallRecordPageUseTest, TheOpenDropDownListsShowEveryEntryWhole)
             EXPECT_GE(view->viewport()->width(), asked) << row;
         }
         box->hidePopup();
+    }
+}
+
+TEST_F(CallRecordPageUseTest, NoControlCoversTheIconOrCaptionOfThePcPanel)
+{
+    StartWithoutTelephone();
+    CallRecord& page = ShowPage(-1);
+    const QImage panel = page.pcPicture->Bitmap().toImage();
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_EQ(panel.size(), page.pcPicture->size());
+    // The icon and the caption are the only dark strokes of the drawing.
+    const auto inked = [&panel](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                count += qRed(panel.pixel(x, y)) < 128 ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_GT(inked(panel.rect()), 0);
+    for (QWidget* control : page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == page.pcPicture || !control->isVisible())
+            continue;
+        const QRect over = control->geometry().translated(-page.pcPicture->pos()) & panel.rect();
+        if (!over.isEmpty()) {
+            EXPECT_EQ(inked(over), 0) << Ui::GetControlId(control);
+        }
     }
 }
 
