@@ -11,11 +11,11 @@
 #include <array>
 #include <exception>
 
+#include "app/media/files/MediaInfo.h"
 #include "app/records/CallRecordIds.h"
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
-#include "app/media/files/MediaInfo.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/BitmapPicture.h"
 #include "app/shell/ButtonST.h"
