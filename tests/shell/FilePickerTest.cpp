@@ -10,9 +10,9 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 #include "app/main/KestrineDlg.h"
 #include "app/main/QtTranslations.h"
