@@ -1,5 +1,6 @@
 #include "app/records/CallRecord.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -10,14 +11,16 @@
 #include <array>
 #include <exception>
 
+#include "app/media/files/MediaInfo.h"
 #include "app/records/CallRecordIds.h"
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
-#include "app/media/files/MediaInfo.h"
 #include "app/shell/AppInfo.h"
+#include "app/shell/BitmapPicture.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"
+#include "app/shell/DeviceEvents.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
@@ -74,6 +77,9 @@ QComboBox* MakeComboBox(const QRect& place, int id, const QFont& font,
     for (const auto& [text, data] : entries)
         box->addItem(Ui::ToQt(text), data);
     box->setCurrentIndex(0);
+    // The open list is not bound to the closed box's width: it is as wide as its longest entry.
+    QAbstractItemView* list = box->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
     return box;
 }
 
@@ -130,6 +136,9 @@ bool CallRecord::Create(const std::wstring& text, bool visible, const QRect& rec
     pcList->InitSmallImageList();
     AddColumns(pcList, kRecordColumns);
     pcDeleteButton->setGeometry(780, 435, 70, 22);
+    // The commands and filters below the lists stand on the PC panel: its drawing for this page
+    // keeps the icon and caption at the right end, where no control covers them.
+    pcPicture->LoadBitmap(L"/res/panel", L"/callRecordPc.bmp");
 
     deviceList = MakeList(ControlId::DeviceList, Ui::Rect(10, 85, 472, 499));
     AddColumns(deviceList, kRecordColumns);
@@ -170,6 +179,9 @@ bool CallRecord::Create(const std::wstring& text, bool visible, const QRect& rec
             [this](int column) { Guarded([this, column] { OnColumnClick(column); }); });
     connect(typeFilter, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { ApplyTypeFilter(); }); });
     connect(tabs, &QTabWidget::currentChanged, this, [this](int tab) { Guarded([this, tab] { OnTabChange(tab); }); });
+    DeviceEvents& device = DeviceEvents::Instance();
+    connect(&device, &DeviceEvents::removed, this, [this] { Guarded([this] { OnDeviceRemoved(); }); });
+    connect(&device, &DeviceEvents::attached, this, [this] { Guarded([this] { OnDeviceAttached(); }); });
     return true;
 }
 
@@ -256,6 +268,22 @@ void CallRecord::OnShowWindow()
     }
     if (g_callRecordTotal == 0)
         TaskThread::GetDeviceThread()->Post(&CallRecord::LoadFromDeviceTask, this);
+}
+
+void CallRecord::OnDeviceRemoved()
+{
+    deviceList->RemoveAllItems();
+    deviceRecords.clear();
+    statusLabel->SetLabelText(L"0" + kCountUnit);
+    g_callRecordTotal = 0;
+}
+
+void CallRecord::OnDeviceAttached()
+{
+    if (!isVisible())
+        return;
+    deviceListRequested = true;
+    TaskThread::GetDeviceThread()->Post(&CallRecord::LoadFromDeviceTask, this);
 }
 
 DataList* CallRecord::TypeList(int type) const

@@ -130,6 +130,10 @@ protected:
 
 private:
     void OnShowWindow();
+    // The telephone went: its calls leave the list, and the next show loads the list afresh.
+    void OnDeviceRemoved();
+    // A telephone came: while the page is shown its calls are loaded as at a show.
+    void OnDeviceAttached();
     // Runs a UI-thread handler; a failure is reported in a message box instead of ending the
     // program.
     void Guarded(const std::function<void()>& handler);

@@ -1,6 +1,8 @@
 #include "app/shell/FilePickers.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "app/shell/Modal.h"
@@ -19,6 +21,22 @@ QString qtFilter(const std::wstring& filter)
         lines << QStringLiteral("%1 (%2)").arg(parts[i], patterns.trimmed());
     }
     return lines.join(QStringLiteral(";;"));
+}
+
+// The folder a picker opens in: `folder` when it exists, else the nearest one above it; the
+// desktop without any.
+QString startIn(const std::wstring& folder)
+{
+    QString path = QDir::cleanPath(Ui::ToQt(folder));
+    while (!folder.empty() && QDir::isAbsolutePath(path)) {
+        if (QFileInfo(path).isDir())
+            return path;
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
 }
 
 } // namespace
@@ -41,11 +59,10 @@ std::vector<std::wstring> SelectFiles(const std::wstring& filter, bool multiSele
     return files;
 }
 
-std::wstring SelectFolder(QWidget* owner, const std::wstring& title)
+std::wstring SelectFolder(QWidget* owner, const std::wstring& title, const std::wstring& startFolder)
 {
     if (Modal::Hook::Enabled())
         return Modal::Hook::TakeFolder();
-    // The browser starts at the desktop, its root.
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    return Ui::FromQt(QFileDialog::getExistingDirectory(owner, Ui::ToQt(title), desktop, QFileDialog::ShowDirsOnly));
+    return Ui::FromQt(
+        QFileDialog::getExistingDirectory(owner, Ui::ToQt(title), startIn(startFolder), QFileDialog::ShowDirsOnly));
 }

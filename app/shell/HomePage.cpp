@@ -168,7 +168,7 @@ bool HomePage::OnCommand(int command)
         break;
     default: return false;
     }
-    const std::wstring folder = SelectFolder(this, L"");
+    const std::wstring folder = SelectFolder(this, L"", GetPath(module));
     if (folder.empty())
         return true;
     Settings::Store(key, folder);
