@@ -4,113 +4,19 @@
 // changed here.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "app/phonebook/spreadsheet/XlsWriter.h"
+#include "tests/phonebook/BiffTestSupport.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 #include "tests/util/TempFolder.h"
 #include "util/StringOp.h"
 
 namespace {
 
-using Rows = std::vector<std::vector<std::wstring>>;
-
-std::uint16_t Get16(const std::string& bytes, size_t at)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
-                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
-
-std::uint32_t Get32(const std::string& bytes, size_t at)
-{
-    return Get16(bytes, at) | static_cast<std::uint32_t>(Get16(bytes, at + 2)) << 16;
-}
-
-void Set16(std::string& bytes, size_t at, unsigned value)
-{
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Set32(std::string& bytes, size_t at, std::uint32_t value)
-{
-    Set16(bytes, at, value & 0xFFFF);
-    Set16(bytes, at + 2, value >> 16);
-}
-
-std::string Record(std::uint16_t type, const std::string& data)
-{
-    std::string record(4, '\0');
-    Set16(record, 0, type);
-    Set16(record, 2, static_cast<unsigned>(data.size()));
-    return record + data;
-}
-
-// A cell record's data: row, column, XF (all 0-based), then the value's bytes.
-std::string CellData(unsigned row, unsigned column, unsigned xf, const std::string& value)
-{
-    std::string data(6, '\0');
-    Set16(data, 0, row);
-    Set16(data, 2, column);
-    Set16(data, 4, xf);
-    return data + value;
-}
-
-std::string NumberRecord(unsigned row, unsigned column, unsigned xf, double number)
-{
-    std::string value(8, '\0');
-    std::memcpy(value.data(), &number, 8);
-    return Record(0x0203, CellData(row, column, xf, value));
-}
-
-// The offset of the first record of `type` at or after `from`, walking record by record.
-size_t FindRecord(const std::string& stream, std::uint16_t type, size_t from = 0)
-{
-    for (size_t at = from; at + 4 <= stream.size(); at += 4 + Get16(stream, at + 2))
-        if (Get16(stream, at) == type)
-            return at;
-    ADD_FAILURE() << "no record " << type;
-    return stream.size();
-}
-
-// Replaces `erase` bytes at `at` with `insert`, moving the sheets' offsets in the BOUNDSHEET
-// records along.
-void Splice(std::string& stream, size_t at, size_t erase, const std::string& insert)
-{
-    stream.replace(at, erase, insert);
-    const auto shift = static_cast<std::int64_t>(insert.size()) - static_cast<std::int64_t>(erase);
-    for (size_t entry = 0; Get16(stream, entry) != 0x000A; entry += 4 + Get16(stream, entry + 2))
-        if (Get16(stream, entry) == 0x0085 && Get32(stream, entry + 4) > at)
-            Set32(stream, entry + 4, static_cast<std::uint32_t>(Get32(stream, entry + 4) + shift));
-}
-
-// The EOF record that ends the first sheet.
-size_t FirstSheetEnd(const std::string& stream)
-{
-    return FindRecord(stream, 0x000A, Get32(stream, FindRecord(stream, 0x0085) + 4));
-}
-
-std::string WorkbookStream(const std::filesystem::path& path)
-{
-    const std::string bytes = SheetTest::ReadBytes(path);
-    return *Spreadsheet::CompoundFile::Reader(bytes).Stream(L"Workbook");
-}
-
-template <typename Holder>
-Rows ReadAll(const std::filesystem::path& path)
-{
-    Holder holder;
-    const auto worksheet = holder.Open(holder.CreateApplication(), Util::Text::StringOp::FromUTF8(path.string()));
-    const auto size = holder.GetUsedSize(worksheet);
-    const auto cells = holder.GetCells(worksheet);
-    Rows rows;
-    for (int row = 1; row <= size.rows; ++row)
-        rows.push_back(holder.ReadRow(cells, row, size.columns));
-    return rows;
-}
+using namespace BiffTest;
 
 TEST(XlsRead, FormulaResultsRightOfAndBelowThePlainValues)
 {
@@ -120,7 +26,7 @@ TEST(XlsRead, FormulaResultsRightOfAndBelowThePlainValues)
         {L"2", L"4", L"号码2", L"TRUE", L"", L"", L""},
         {L"", L"6", L"", L"", L"", L"", L""},
     };
-    EXPECT_EQ(ReadAll<ExcelWorkbook>(SheetTest::Fixture("formulas.xls")), expected);
+    EXPECT_EQ(ReadAll(SheetTest::Fixture("formulas.xls"), Through::Excel), expected);
 }
 
 TEST(XlsRead, DatesAndTimesComeFromTheNumberAndItsFormat)
@@ -129,8 +35,8 @@ TEST(XlsRead, DatesAndTimesComeFromTheNumberAndItsFormat)
     const Rows byValue = {{L"2014/12/27 12:00:00"}, {L"2014/12/27 12:30:00"}, {L"3500/6/15"}, {L"9999/12/31"},
                           {L"18:00:00"}};
     const Rows displayed = {{L"2014-12-27"}, {L"12:30"}, {L"3500-06-15"}, {L"9999-12-31"}, {L"18:00"}};
-    EXPECT_EQ(ReadAll<ExcelWorkbook>(SheetTest::Fixture("dates.xls")), byValue);
-    EXPECT_EQ(ReadAll<WpsWorkbook>(SheetTest::Fixture("dates.xls")), displayed);
+    EXPECT_EQ(ReadAll(SheetTest::Fixture("dates.xls"), Through::Excel), byValue);
+    EXPECT_EQ(ReadAll(SheetTest::Fixture("dates.xls"), Through::Wps), displayed);
 }
 
 // An embedded chart keeps its data in cell records of its own substream, inside the sheet's.
@@ -145,9 +51,8 @@ TEST(XlsRead, TheCellRecordsOfAnEmbeddedChartAreNotTheSheets)
     Splice(stream, FirstSheetEnd(stream), 0, chart);
     TempFolder folder;
     SheetTest::WriteBytes(folder.path() / "chart.xls", Spreadsheet::CompoundFile::Write(L"Workbook", stream));
-    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder.path() / "chart.xls"),
-              ReadAll<ExcelWorkbook>(SheetTest::Fixture("cells.xls")));
-    EXPECT_EQ(ReadAll<WpsWorkbook>(folder.path() / "chart.xls"), ReadAll<WpsWorkbook>(SheetTest::Fixture("cells.xls")));
+    for (const Through holder : {Through::Excel, Through::Wps})
+        EXPECT_EQ(ReadAll(folder.path() / "chart.xls", holder), ReadAll(SheetTest::Fixture("cells.xls"), holder));
 }
 
 // Files that other readers open as if nothing were amiss read as cells.xls itself does.
@@ -203,8 +108,8 @@ TEST(XlsRead, WhatOtherReadersAcceptReadsAsTheCellsSay)
              return std::string("Workbook");
          }},
     };
-    const Rows byValue = ReadAll<ExcelWorkbook>(SheetTest::Fixture("cells.xls"));
-    const Rows displayed = ReadAll<WpsWorkbook>(SheetTest::Fixture("cells.xls"));
+    const Rows byValue = ReadAll(SheetTest::Fixture("cells.xls"), Through::Excel);
+    const Rows displayed = ReadAll(SheetTest::Fixture("cells.xls"), Through::Wps);
     ASSERT_EQ(byValue.size(), 20u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,8 +119,8 @@ TEST(XlsRead, WhatOtherReadersAcceptReadsAsTheCellsSay)
         SheetTest::WriteBytes(folder.path() / "sheet.xls",
                               Spreadsheet::CompoundFile::Write(Util::Text::StringOp::FromUTF8(name), stream));
         try {
-            EXPECT_EQ(ReadAll<ExcelWorkbook>(folder.path() / "sheet.xls"), byValue);
-            EXPECT_EQ(ReadAll<WpsWorkbook>(folder.path() / "sheet.xls"), displayed);
+            EXPECT_EQ(ReadAll(folder.path() / "sheet.xls", Through::Excel), byValue);
+            EXPECT_EQ(ReadAll(folder.path() / "sheet.xls", Through::Wps), displayed);
         } catch (const Spreadsheet::Error& error) {
             ADD_FAILURE() << error.what();
         }

@@ -365,7 +365,7 @@ Workbook Scan(const std::string& stream)
     while (reader.Next(record) && record.type != Record::Eof) {
         const std::string& d = record.data;
         switch (record.type) {
-        case Record::FilePass: result.filePass = d; return result;
+        case Record::FilePass: result.encrypted = true; return result;
         case Record::DateMode:
             Need(d, 2);
             result.date1904 = U16(d, 0) == 1;

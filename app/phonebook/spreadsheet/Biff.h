@@ -97,8 +97,8 @@ struct SheetCell {
 // records, which libfreexl reads.
 struct Workbook {
     std::uint16_t version = 0; // of the first BOF record: Biff8Version for BIFF8
-    // The data of the FILEPASS record of an encrypted workbook; nothing after it is read then.
-    std::optional<std::string> filePass;
+    // The workbook is encrypted (it has a FILEPASS record); nothing after it is read then.
+    bool encrypted = false;
     bool date1904 = false;
     bool hasWorksheet = false;
     // The number format code of each XF (cell style) in order.
@@ -111,6 +111,14 @@ struct Workbook {
     // size of the sheet's extent, is as large as the values are many.
     std::string plainRecords;
 };
+
+// The stream of a workbook encrypted with the spreadsheet programs' built-in default password
+// (Crypto::DefaultPasswordUtf16), decrypted and without its FILEPASS record: the stream as it
+// was before it was encrypted. RC4 and RC4 CryptoAPI encryption are read. Throws Error:
+// Encrypted when the workbook has a password of its own or an encryption not read here,
+// ProtectedWithoutPassword when the default password opens an XOR obfuscation, which is not
+// read, Damaged when the encryption record does not hold together.
+std::string DecryptWithDefaultPassword(const std::string& stream);
 
 // Reads the workbook's settings and its first worksheet's cells. Throws Error: Damaged for
 // records that do not hold together, TooLarge past Limits::Cells cells.

@@ -119,8 +119,9 @@ std::optional<SheetData> ReadXls(const CompoundFile::Reader& container)
     if (!stream)
         throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
     Biff::Workbook workbook = Biff::Scan(*stream);
-    if (workbook.filePass)
-        throw Error(Problem::Encrypted, "the workbook is protected by a password");
+    // Only a workbook the spreadsheet programs encrypted without a password of its own is read.
+    if (workbook.encrypted)
+        workbook = Biff::Scan(Biff::DecryptWithDefaultPassword(*stream));
     if (workbook.version != Biff::Biff8Version)
         throw Error(Problem::Unsupported, "workbooks of Excel 5.0/95 and older are not supported; save it as .xls");
     if (!workbook.hasWorksheet)
