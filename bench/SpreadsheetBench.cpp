@@ -2,7 +2,7 @@
 // side in one run:
 //   reading a 10 000-row .xlsx: ExcelWorkbook against /usr/bin/python3 + openpyxl (goal >= 5x);
 //   writing a 10 000-row .xls: the template and WriteRow against a headless LibreOffice that
-//   converts the same rows from CSV (goal >= 10x), then scripts/check-xls on what was written.
+//   converts the same rows from CSV (goal >= 50x), then scripts/check-xls on what was written.
 // Prints figures, asserts nothing; a comparison whose tool is missing is skipped with a line.
 #include <chrono>
 #include <cstdio>
@@ -114,6 +114,10 @@ void BenchXlsWrite(const std::filesystem::path& work)
 {
     const std::wstring templatePath = Util::GetRootFilePath() + L"/metadata/txl.template";
     const auto sheet = work / "通讯录.xls";
+    // The rows are made before the clock starts, as the CSV that LibreOffice converts is.
+    std::vector<std::vector<std::wstring>> rows;
+    for (int i = 0; i < Rows; ++i)
+        rows.push_back(Row(i));
     double engine = 1e9;
     for (int round = 0; round < 5; ++round) {
         const auto start = Clock::now();
@@ -124,7 +128,7 @@ void BenchXlsWrite(const std::filesystem::path& work)
         ExcelWorkbook excel;
         const auto cells = excel.GetCells(excel.Open(excel.CreateApplication(), FromUTF8(sheet.string())));
         for (int i = 0; i < Rows; ++i)
-            excel.WriteRow(cells, i + 2, Row(i));
+            excel.WriteRow(cells, i + 2, rows[static_cast<std::size_t>(i)]);
         excel.Close();
         engine = std::min(engine, SecondsSince(start));
     }
@@ -138,8 +142,7 @@ void BenchXlsWrite(const std::filesystem::path& work)
     {
         std::ofstream out(csv);
         out << "姓名,简称,号码,群组\n";
-        for (int i = 0; i < Rows; ++i) {
-            const auto row = Row(i);
+        for (const auto& row : rows) {
             out << ToUTF8(row[0]) << ',' << ToUTF8(row[1]) << ',' << ToUTF8(row[2]) << ',' << ToUTF8(row[3]) << '\n';
         }
     }
@@ -155,7 +158,7 @@ void BenchXlsWrite(const std::filesystem::path& work)
         std::printf("; LibreOffice failed to convert the CSV\n");
         return;
     }
-    std::printf("; LibreOffice from CSV %.0f ms; %.0fx faster (goal >= 10x)\n", office * 1000, office / engine);
+    std::printf("; LibreOffice from CSV %.0f ms; %.0fx faster (goal >= 50x)\n", office * 1000, office / engine);
     std::fflush(stdout);
     Run(std::string("/usr/bin/python3 ") + KESTRINE_SOURCE_DIR + "/scripts/check-xls " + Quoted(sheet));
 }

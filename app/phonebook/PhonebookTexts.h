@@ -112,6 +112,7 @@ inline const std::wstring kSheetCannotRead = L"文件无法读取。";
 inline const std::wstring kSheetNotSpreadsheet = L"文件不是Excel表格。";
 inline const std::wstring kSheetUnsupported = L"不支持这种表格格式（请另存为.xls或.xlsx）。";
 inline const std::wstring kSheetEncrypted = L"表格设有密码，无法读取。";
+inline const std::wstring kSheetProtectedWithoutPassword = L"表格设有保护（无密码），请取消保护后重新保存。";
 inline const std::wstring kSheetDamaged = L"表格文件已损坏。";
 inline const std::wstring kSheetTooLarge = L"表格太大，无法处理。";
 inline const std::wstring kSheetNotWritable = L"表格无法写入。";

@@ -114,6 +114,7 @@ std::wstring Reason(Spreadsheet::Problem problem)
     case Spreadsheet::Problem::NotSpreadsheet: return kSheetNotSpreadsheet;
     case Spreadsheet::Problem::Unsupported: return kSheetUnsupported;
     case Spreadsheet::Problem::Encrypted: return kSheetEncrypted;
+    case Spreadsheet::Problem::ProtectedWithoutPassword: return kSheetProtectedWithoutPassword;
     case Spreadsheet::Problem::Damaged: return kSheetDamaged;
     case Spreadsheet::Problem::TooLarge: return kSheetTooLarge;
     case Spreadsheet::Problem::NotWritable: return kSheetNotWritable;

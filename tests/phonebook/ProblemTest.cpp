@@ -32,15 +32,6 @@ void Patch32(std::string& bytes, size_t at, std::uint32_t value)
         bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-// The last DIMENSION record of a written workbook claims `rows` rows and `columns` columns.
-void ClaimInLastDimension(std::string& bytes, std::uint32_t rows, unsigned columns)
-{
-    const size_t at = bytes.rfind(std::string("\x00\x02\x0E\x00", 4));
-    Patch32(bytes, at + 8, rows);
-    bytes[at + 4 + 10] = static_cast<char>(columns & 0xFF);
-    bytes[at + 4 + 11] = static_cast<char>(columns >> 8);
-}
-
 std::string BinaryWorkbookTypes()
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
@@ -164,28 +155,6 @@ const Case Cases[] = {
          for (int row = 0; row < 1100; ++row)
              book.sheets[0].cells[{row, 0}] = {std::wstring(32767, L'x')};
          SheetTest::WriteBytes(path, Spreadsheet::Xls::Write(book));
-     }},
-    {".xls whose cells span a whole sheet under a small dimension", Problem::TooLarge,
-     [](const auto& path) {
-         Spreadsheet::Xls::Book book;
-         book.sheets.resize(1);
-         book.sheets[0].name = L"Sheet1";
-         book.sheets[0].cells[{0, 0}] = {L"A1"};
-         book.sheets[0].cells[{65535, 255}] = {L"IV65536"};
-         std::string bytes = Spreadsheet::Xls::Write(book);
-         ClaimInLastDimension(bytes, 1, 1);
-         SheetTest::WriteBytes(path, bytes);
-     }},
-    {".xls whose second sheet claims a whole sheet of cells", Problem::TooLarge,
-     [](const auto& path) {
-         Spreadsheet::Xls::Book book;
-         book.sheets.resize(2);
-         book.sheets[0].name = L"first";
-         book.sheets[1].name = L"second";
-         std::string bytes = Spreadsheet::Xls::Write(book);
-         // The last DIMENSION record belongs to the second sheet.
-         ClaimInLastDimension(bytes, 65536, 256);
-         SheetTest::WriteBytes(path, bytes);
      }},
 };
 

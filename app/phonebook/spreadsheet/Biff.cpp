@@ -1,5 +1,7 @@
 #include "app/phonebook/spreadsheet/Biff.h"
 
+#include <map>
+
 #include "app/phonebook/spreadsheet/ByteOrder.h"
 #include "app/phonebook/spreadsheet/CellText.h"
 #include "app/phonebook/spreadsheet/Limits.h"
@@ -47,22 +49,186 @@ std::wstring FromUtf16(const std::vector<std::uint16_t>& units)
     return text;
 }
 
-// The cells a sheet's DIMENSION record claims (last row times last column); 0 when it has none
-// before its first cell.
-std::uint64_t ClaimedCells(const std::string& stream, std::size_t offset)
+// The code of a FORMAT record. Some writers give its text a length past the record's end: the
+// characters that are there are the code, as other readers take it.
+std::wstring FormatCode(const std::string& d)
 {
-    RecordReader reader(stream, offset);
-    RecordView record;
-    if (!reader.Next(record) || record.type != Record::Bof)
-        Damaged("a sheet does not start where the workbook says");
-    while (reader.Next(record) && record.type != Record::Eof && record.type != Record::Bof) {
-        if (record.type == Record::Dimension) {
-            Need(record.data, 12);
-            return static_cast<std::uint64_t>(U32(record.data, 4)) * U16(record.data, 10);
+    const std::size_t count = U16(d, 2);
+    const unsigned flags = static_cast<unsigned char>(d[4]);
+    const std::size_t width = flags & 0x01 ? 2 : 1;
+    std::vector<std::uint16_t> units;
+    for (std::size_t at = 5 + (flags & 0x08 ? 2 : 0) + (flags & 0x04 ? 4 : 0);
+         units.size() < count && at + width <= d.size(); at += width)
+        units.push_back(width == 2 ? U16(d, at) : static_cast<unsigned char>(d[at]));
+    return FromUtf16(units);
+}
+
+Cell BoolErrValue(char value, bool error)
+{
+    Cell cell;
+    if (error) {
+        cell.kind = Cell::Kind::Error;
+        cell.text = ErrorText(static_cast<unsigned char>(value));
+    } else {
+        cell.kind = Cell::Kind::Boolean;
+        cell.number = value != 0 ? 1 : 0;
+    }
+    return cell;
+}
+
+// The cells of the worksheet whose BOF record lies at `offset`, into `book`.
+class SheetReader {
+public:
+    SheetReader(const std::vector<std::wstring>& strings, Workbook& book) : strings_(strings), book_(book) {}
+
+    void Read(const std::string& stream, std::size_t offset)
+    {
+        RecordReader reader(stream, offset);
+        RecordView record;
+        if (!reader.Next(record) || record.type != Record::Bof)
+            Damaged("a worksheet does not start where the workbook says");
+        int depth = 1;
+        while (depth > 0) {
+            if (!reader.Next(record))
+                Damaged("a worksheet has no end");
+            if (record.type == Record::Bof)
+                ++depth;
+            else if (record.type == Record::Eof)
+                --depth;
+            else if (depth == 1) // an embedded chart's records are the chart's
+                Take(record, reader);
         }
     }
-    return 0;
-}
+
+private:
+    void Take(const RecordView& record, RecordReader& reader)
+    {
+        const std::string& d = record.data;
+        switch (record.type) {
+        case Record::Dimension:
+            // Its size is fixed: one that is off means the records no longer line up.
+            if (d.size() != 14)
+                Damaged("a worksheet's dimension has the wrong size");
+            break;
+        case Record::Number:
+            Need(d, 14);
+            AddPlain(Record::Number, d, U16(d, 2), U16(d, 4), 6, 8);
+            break;
+        case Record::Rk:
+            Need(d, 10);
+            AddPlain(Record::Rk, d, U16(d, 2), U16(d, 4), 6, 4);
+            break;
+        case Record::MulRk: {
+            if (d.size() < 12 || (d.size() - 6) % 6 != 0)
+                Damaged("a cell run has the wrong size");
+            const std::size_t count = (d.size() - 6) / 6;
+            const std::size_t first = U16(d, 2);
+            if (U16(d, d.size() - 2) != first + count - 1)
+                Damaged("a cell run lies outside the sheet");
+            for (std::size_t i = 0; i < count; ++i)
+                AddPlain(Record::Rk, d, first + i, U16(d, 4 + 6 * i), 6 + 6 * i, 4);
+            break;
+        }
+        case Record::Label:
+        case Record::RString: {
+            Need(d, 9);
+            std::size_t piece = 0;
+            std::size_t at = 6;
+            ReadUnicodeString({d}, piece, at, true);
+            // The formatting runs after an RSTRING's text change nothing read: a LABEL carries it.
+            AddPlain(Record::Label, d, U16(d, 2), U16(d, 4), 6, at - 6);
+            break;
+        }
+        case Record::LabelSst: {
+            Need(d, 10);
+            // An index past the strings of a table that ended early reads as an empty cell.
+            if (const std::uint32_t index = U32(d, 6); index < strings_.size())
+                SetText(Add(d, U16(d, 2), U16(d, 4)), strings_[index]);
+            break;
+        }
+        case Record::BoolErr:
+            Need(d, 8);
+            Add(d, U16(d, 2), U16(d, 4)).value = BoolErrValue(d[6], d[7] != 0);
+            break;
+        case Record::Formula: {
+            Need(d, 14);
+            const std::size_t index = book_.cells.size();
+            Cell& value = Add(d, U16(d, 2), U16(d, 4)).value;
+            pendingString_.reset();
+            if (U16(d, 12) != 0xFFFF) {
+                value.kind = Cell::Kind::Number;
+                value.number = Bytes::F64(d, 6);
+                break;
+            }
+            switch (static_cast<unsigned char>(d[6])) {
+            case 0: pendingString_ = index; break; // its text is in the STRING record that follows
+            case 1: value = BoolErrValue(d[8], false); break;
+            case 2: value = BoolErrValue(d[8], true); break;
+            default: break; // an empty text
+            }
+            break;
+        }
+        case Record::String: {
+            if (!pendingString_)
+                break;
+            std::vector<std::string> pieces{d};
+            reader.TakeContinuations(pieces);
+            std::size_t piece = 0;
+            std::size_t at = 0;
+            SetText(book_.cells[*pendingString_], ReadUnicodeString(pieces, piece, at, true));
+            pendingString_.reset();
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // A cell whose record starts with its row, column and XF in `d`.
+    SheetCell& Add(const std::string& d, std::size_t column, std::uint16_t xf)
+    {
+        if (column >= static_cast<std::size_t>(Limits::XlsColumns))
+            Damaged("a cell lies outside the sheet");
+        if (book_.cells.size() >= Limits::Cells)
+            throw Error(Problem::TooLarge, "the worksheet holds more cells than the program reads");
+        SheetCell& cell = book_.cells.emplace_back();
+        cell.row = U16(d, 0);
+        cell.column = static_cast<std::uint16_t>(column);
+        cell.xf = xf;
+        return cell;
+    }
+
+    // A plain cell: its record for libfreexl has `type` and the `size` value bytes at `at` of `d`.
+    void AddPlain(std::uint16_t type, const std::string& d, std::size_t column, std::uint16_t xf, std::size_t at,
+                  std::size_t size)
+    {
+        Add(d, column, xf).plain = true;
+        std::string& out = book_.plainRecords;
+        Bytes::Put16(out, type);
+        Bytes::Put16(out, static_cast<unsigned>(6 + size));
+        Bytes::Put16(out, plainCount_ / PlainPerRow);
+        Bytes::Put16(out, plainCount_ % PlainPerRow);
+        Bytes::Put16(out, 0);
+        out.append(d, at, size);
+        ++plainCount_;
+    }
+
+    // Text is bounded over the sheet: one long shared string could be in every cell.
+    void SetText(SheetCell& cell, const std::wstring& text)
+    {
+        textCharacters_ += text.size();
+        if (textCharacters_ > Limits::TextCharacters)
+            throw Error(Problem::TooLarge, "the worksheet holds more text than the program reads");
+        cell.value.kind = Cell::Kind::Text;
+        cell.value.text = text;
+    }
+
+    const std::vector<std::wstring>& strings_;
+    Workbook& book_;
+    std::uint32_t plainCount_ = 0;
+    std::size_t textCharacters_ = 0;
+    // The formula cell whose text the next STRING record holds.
+    std::optional<std::size_t> pendingString_;
+};
 
 } // namespace
 
@@ -85,7 +251,9 @@ void RecordReader::TakeContinuations(std::vector<std::string>& pieces)
     RecordReader ahead(stream_, at_);
     RecordView next;
     while (ahead.Next(next) && next.type == Record::Continue) {
-        pieces.push_back(std::move(next.data));
+        // Some writers leave an empty one, which carries nothing.
+        if (!next.data.empty())
+            pieces.push_back(std::move(next.data));
         at_ = ahead.at_;
     }
 }
@@ -164,7 +332,14 @@ std::vector<std::wstring> ReadStringTable(const std::vector<std::string>& pieces
     std::vector<std::wstring> strings;
     std::size_t piece = 0;
     std::size_t at = 8;
-    for (std::uint32_t i = 0; i < count; ++i) {
+    auto atEnd = [&] {
+        while (piece < pieces.size() && at == pieces[piece].size()) {
+            ++piece;
+            at = 0;
+        }
+        return piece == pieces.size();
+    };
+    for (std::uint32_t i = 0; i < count && !atEnd(); ++i) {
         if (strings.size() >= Limits::SharedStrings)
             throw Error(Problem::TooLarge, "the workbook holds more strings than the program reads");
         strings.push_back(ReadUnicodeString(pieces, piece, at, true));
@@ -172,21 +347,21 @@ std::vector<std::wstring> ReadStringTable(const std::vector<std::string>& pieces
     return strings;
 }
 
-Supplement Scan(const std::string& stream)
+Workbook Scan(const std::string& stream)
 {
-    Supplement result;
+    Workbook result;
     RecordReader reader(stream);
     RecordView record;
     if (!reader.Next(record) || record.type != Record::Bof || record.data.size() < 4)
-        return result;
-    result.biff8 = U16(record.data, 0) == Biff8Version;
-    if (!result.biff8)
+        Damaged("the workbook stream does not start with a BOF record");
+    result.version = U16(record.data, 0);
+    if (result.version != Biff8Version)
         return result;
 
     std::map<int, std::wstring> formats;
     std::vector<int> xfFormatIds;
-    std::vector<std::size_t> sheetOffsets;
-    std::size_t firstSheetOffset = 0;
+    std::vector<std::wstring> strings;
+    std::optional<std::size_t> sheetOffset;
     while (reader.Next(record) && record.type != Record::Eof) {
         const std::string& d = record.data;
         switch (record.type) {
@@ -195,13 +370,10 @@ Supplement Scan(const std::string& stream)
             Need(d, 2);
             result.date1904 = U16(d, 0) == 1;
             break;
-        case Record::Format: {
-            Need(d, 2);
-            std::size_t piece = 0;
-            std::size_t at = 2;
-            formats[U16(d, 0)] = ReadUnicodeString({d}, piece, at, true);
+        case Record::Format:
+            if (d.size() >= 5)
+                formats[U16(d, 0)] = FormatCode(d);
             break;
-        }
         case Record::Xf:
             Need(d, 4);
             xfFormatIds.push_back(U16(d, 2));
@@ -209,123 +381,26 @@ Supplement Scan(const std::string& stream)
         case Record::Sst: {
             std::vector<std::string> pieces{d};
             reader.TakeContinuations(pieces);
-            result.strings = ReadStringTable(pieces);
+            strings = ReadStringTable(pieces);
             break;
         }
-        case Record::BoundSheet: {
-            Need(d, 8);
-            sheetOffsets.push_back(U32(d, 0));
+        case Record::BoundSheet:
+            Need(d, 6);
             // Worksheets only: macro sheets, charts and modules are not data.
-            if (result.firstWorksheet.empty() && static_cast<unsigned char>(d[5]) == 0) {
-                std::size_t piece = 0;
-                std::size_t at = 6;
-                result.firstWorksheet = ReadUnicodeString({d}, piece, at, false);
-                firstSheetOffset = U32(d, 0);
-            }
+            if (!sheetOffset && static_cast<unsigned char>(d[5]) == 0)
+                sheetOffset = U32(d, 0);
             break;
-        }
         default: break;
         }
     }
-    for (const std::size_t offset : sheetOffsets)
-        result.claimedCells += ClaimedCells(stream, offset);
     for (const int id : xfFormatIds) {
         const auto custom = formats.find(id);
         result.xfFormats.push_back(custom != formats.end() ? custom->second : BuiltInFormat(id));
     }
-    if (result.firstWorksheet.empty())
+    if (!sheetOffset)
         return result;
-
-    RecordReader sheet(stream, firstSheetOffset);
-    if (!sheet.Next(record) || record.type != Record::Bof)
-        Damaged("a worksheet does not start where the workbook says");
-    int depth = 1;
-    std::pair<int, int> pendingString{-1, -1};
-    while (depth > 0 && sheet.Next(record)) {
-        const std::string& d = record.data;
-        auto cell = [&]() {
-            Need(d, 6);
-            const std::pair<int, int> at{U16(d, 0), U16(d, 2)};
-            result.cellXf[at] = U16(d, 4);
-            return at;
-        };
-        switch (record.type) {
-        case Record::Bof: ++depth; break;
-        case Record::Eof: --depth; break;
-        case Record::Number:
-        case Record::Rk:
-        case Record::Label:
-        case Record::RString: cell(); break;
-        case Record::LabelSst: {
-            const auto at = cell();
-            Need(d, 10);
-            if (const std::uint32_t index = U32(d, 6); index < result.strings.size())
-                result.stringCells[at] = index;
-            break;
-        }
-        case Record::MulRk: {
-            Need(d, 6);
-            const int row = U16(d, 0);
-            const int first = U16(d, 2);
-            for (std::size_t i = 0; 4 + 6 * i + 6 <= d.size() - 2; ++i)
-                result.cellXf[{row, first + static_cast<int>(i)}] = U16(d, 4 + 6 * i);
-            break;
-        }
-        case Record::BoolErr: {
-            const auto at = cell();
-            Need(d, 8);
-            Cell value;
-            if (d[7] != 0) {
-                value.kind = Cell::Kind::Error;
-                value.text = ErrorText(static_cast<unsigned char>(d[6]));
-            } else {
-                value.kind = Cell::Kind::Boolean;
-                value.number = d[6] != 0 ? 1 : 0;
-            }
-            result.values[at] = value;
-            break;
-        }
-        case Record::Formula: {
-            const auto at = cell();
-            Need(d, 14);
-            Cell value;
-            if (U16(d, 12) != 0xFFFF) {
-                value.kind = Cell::Kind::Number;
-                value.number = Bytes::F64(d, 6);
-            } else {
-                switch (static_cast<unsigned char>(d[6])) {
-                case 0:
-                    pendingString = at;
-                    value.kind = Cell::Kind::Text;
-                    break;
-                case 1:
-                    value.kind = Cell::Kind::Boolean;
-                    value.number = d[8] != 0 ? 1 : 0;
-                    break;
-                case 2:
-                    value.kind = Cell::Kind::Error;
-                    value.text = ErrorText(static_cast<unsigned char>(d[8]));
-                    break;
-                default: break;
-                }
-            }
-            result.values[at] = value;
-            break;
-        }
-        case Record::String: {
-            if (pendingString.first < 0)
-                break;
-            std::vector<std::string> pieces{d};
-            sheet.TakeContinuations(pieces);
-            std::size_t piece = 0;
-            std::size_t at = 0;
-            result.values[pendingString].text = ReadUnicodeString(pieces, piece, at, true);
-            pendingString = {-1, -1};
-            break;
-        }
-        default: break;
-        }
-    }
+    result.hasWorksheet = true;
+    SheetReader(strings, result).Read(stream, *sheetOffset);
     return result;
 }
 

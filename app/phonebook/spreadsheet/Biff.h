@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +47,8 @@ constexpr std::size_t MaxRecordData = 8224;
 constexpr std::uint16_t Biff8Version = 0x0600;
 constexpr std::uint16_t BofGlobals = 0x0005;
 constexpr std::uint16_t BofWorksheet = 0x0010;
+// Plain cells laid out for libfreexl per row.
+constexpr std::uint32_t PlainPerRow = 256;
 
 struct RecordView {
     std::uint16_t type = 0;
@@ -75,39 +76,57 @@ private:
 std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size_t& piece, std::size_t& at,
                                bool lengthIn16Bits);
 
-// The strings of the shared-string table, from the SST record's data and its continuations.
-// Throws Error(Problem::Damaged) when a string it announces is not there, and
-// Error(Problem::TooLarge) past Limits::SharedStrings strings.
+// The strings of the shared-string table, from the SST record's data and its continuations. A
+// table that ends before the count it announces gives the strings it holds, as other readers
+// do. Throws Error(Problem::Damaged) for a string cut short, and Error(Problem::TooLarge) past
+// Limits::SharedStrings strings.
 std::vector<std::wstring> ReadStringTable(const std::vector<std::string>& pieces);
 
-// What libfreexl leaves out of a BIFF8 workbook, read from the stream itself.
-struct Supplement {
-    bool biff8 = false;
-    bool encrypted = false;
-    bool date1904 = false;
-    std::wstring firstWorksheet; // its name; empty when the workbook has none
-    // Cells that the sheets' DIMENSION records claim, added over all sheets: libfreexl sets
-    // aside memory for each of them when it opens the workbook.
-    std::uint64_t claimedCells = 0;
-    // The number format code of each XF (cell style) in order.
-    std::vector<std::wstring> xfFormats;
-    // The first worksheet's cells by 0-based (row, column): each cell's XF, and the value of the
-    // cells that libfreexl does not give (formula results, booleans, errors).
-    std::map<std::pair<int, int>, int> cellXf;
-    std::map<std::pair<int, int>, Cell> values;
-    // The string table, and the first worksheet's cells that show one of its strings by index:
-    // libfreexl misreads a string that runs over more than one continuation.
-    std::vector<std::wstring> strings;
-    std::map<std::pair<int, int>, std::uint32_t> stringCells;
+// A cell of the first worksheet, 0-based, with the index of its XF (cell style).
+struct SheetCell {
+    std::uint16_t row = 0;
+    std::uint16_t column = 0;
+    std::uint16_t xf = 0;
+    // A number or text of a NUMBER, RK, MULRK, LABEL or RSTRING record: libfreexl reads its
+    // value from the plain records below. The value of any other cell is `value`.
+    bool plain = false;
+    Cell value;
 };
 
-Supplement Scan(const std::string& stream);
+// A BIFF8 workbook stream as the engine reads it: everything but the values of the plain cell
+// records, which libfreexl reads.
+struct Workbook {
+    std::uint16_t version = 0; // of the first BOF record: Biff8Version for BIFF8
+    // The workbook is encrypted (it has a FILEPASS record); nothing after it is read then.
+    bool encrypted = false;
+    bool date1904 = false;
+    bool hasWorksheet = false;
+    // The number format code of each XF (cell style) in order.
+    std::vector<std::wstring> xfFormats;
+    // Every cell record of the first worksheet itself, in record order (a later record of the
+    // same cell takes its place); those of an embedded chart or other substream are not its own.
+    std::vector<SheetCell> cells;
+    // The plain cell records, each checked and laid out for libfreexl: the n-th plain cell lies
+    // at row n / 256, column n % 256, with XF 0, so libfreexl's table of cells, which has the
+    // size of the sheet's extent, is as large as the values are many.
+    std::string plainRecords;
+};
 
-// The records of a BIFF8 stream that libfreexl reads values from (formats, cell styles,
-// worksheets and their value cells), each checked against its format, laid out anew with sheet
-// offsets of their own, and a string table of as many placeholders as the workbook's (Scan
-// gives the texts); everything else is left out. libfreexl trusts what it reads, so it only ever
-// gets this copy. Throws Error(Problem::Damaged) on a record that does not hold together.
-std::string CleanCopy(const std::string& stream);
+// The stream of a workbook encrypted with the spreadsheet programs' built-in default password
+// (Crypto::DefaultPasswordUtf16), decrypted and without its FILEPASS record: the stream as it
+// was before it was encrypted. RC4 and RC4 CryptoAPI encryption are read. Throws Error:
+// Encrypted when the workbook has a password of its own or an encryption not read here,
+// ProtectedWithoutPassword when the default password opens an XOR obfuscation, which is not
+// read, Damaged when the encryption record does not hold together.
+std::string DecryptWithDefaultPassword(const std::string& stream);
+
+// Reads the workbook's settings and its first worksheet's cells. Throws Error: Damaged for
+// records that do not hold together, TooLarge past Limits::Cells cells.
+Workbook Scan(const std::string& stream);
+
+// A BIFF8 stream that holds the plain records of the workbook as its only worksheet, with one
+// XF of the General format (so libfreexl makes no dates of its own), for libfreexl to read the
+// plain values from: it trusts what it reads, so it only ever gets this.
+std::string FreexlCopy(const Workbook& workbook);
 
 } // namespace Spreadsheet::Biff

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "app/phonebook/spreadsheet/CompoundFile.h"
+#include "app/phonebook/spreadsheet/EncryptedPackage.h"
 #include "app/phonebook/spreadsheet/Limits.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
 #include "app/phonebook/spreadsheet/XlsReader.h"
@@ -63,12 +64,15 @@ Book::Book(const std::wstring& path) : path_(path), original_(ReadBounded(path))
 {
     if (CompoundFile::HasSignature(original_)) {
         const CompoundFile::Reader container(original_);
-        if (container.Has(L"EncryptedPackage") || container.Has(L"EncryptionInfo"))
-            throw Error(Problem::Encrypted, "the workbook is protected by a password");
-        if (!container.Has(L"Workbook") && !container.Has(L"Book"))
-            throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
-        xls_ = true;
-        sheet_ = ReadXls(container);
+        if (container.Has(L"EncryptedPackage") || container.Has(L"EncryptionInfo")) {
+            // An encrypted .xlsx: read when encrypted without a password of its own.
+            sheet_ = ReadXlsx(DecryptPackage(container));
+        } else {
+            if (!container.Has(L"Workbook") && !container.Has(L"Book"))
+                throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
+            xls_ = true;
+            sheet_ = ReadXls(container);
+        }
     } else if (IsZip(original_)) {
         sheet_ = ReadXlsx(original_);
     } else if (IsBareBiff(original_)) {

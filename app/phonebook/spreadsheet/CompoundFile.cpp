@@ -207,14 +207,12 @@ std::optional<std::string> Reader::Stream(const std::wstring& name) const
     return data;
 }
 
-std::string Write(const std::wstring& streamName, const std::string& stream)
+std::string Write(const std::wstring& streamName, std::string stream)
 {
     constexpr std::size_t sectorSize = 512;
     constexpr std::size_t perSector = sectorSize / 4;
-    std::string content = stream;
-    if (content.size() < 4096)
-        content.resize(4096, '\0');
-    const std::size_t streamSectors = (content.size() + sectorSize - 1) / sectorSize;
+    const std::size_t contentSize = std::max<std::size_t>(stream.size(), 4096);
+    const std::size_t streamSectors = (contentSize + sectorSize - 1) / sectorSize;
     const std::size_t directorySectors = 1;
     // The allocation table covers every sector, its own and the DIFAT's included.
     std::size_t fatSectors = 1;
@@ -231,29 +229,33 @@ std::string Write(const std::wstring& streamName, const std::string& stream)
     const std::uint32_t fatStart = directoryStart + directorySectors;
     const std::uint32_t difatStart = fatStart + static_cast<std::uint32_t>(fatSectors);
 
-    std::string out;
-    out.append(Signature, 8);
-    out.append(16, '\0');
-    Bytes::Put16(out, 0x003E);
-    Bytes::Put16(out, 3);
-    Bytes::Put16(out, 0xFFFE);
-    Bytes::Put16(out, 9);
-    Bytes::Put16(out, 6);
-    out.append(6, '\0');
-    Bytes::Put32(out, 0);
-    Bytes::Put32(out, static_cast<std::uint32_t>(fatSectors));
-    Bytes::Put32(out, directoryStart);
-    Bytes::Put32(out, 0);
-    Bytes::Put32(out, 4096);
-    Bytes::Put32(out, EndOfChain);
-    Bytes::Put32(out, 0);
-    Bytes::Put32(out, difatSectors > 0 ? difatStart : EndOfChain);
-    Bytes::Put32(out, static_cast<std::uint32_t>(difatSectors));
+    std::string header;
+    header.append(Signature, 8);
+    header.append(16, '\0');
+    Bytes::Put16(header, 0x003E);
+    Bytes::Put16(header, 3);
+    Bytes::Put16(header, 0xFFFE);
+    Bytes::Put16(header, 9);
+    Bytes::Put16(header, 6);
+    header.append(6, '\0');
+    Bytes::Put32(header, 0);
+    Bytes::Put32(header, static_cast<std::uint32_t>(fatSectors));
+    Bytes::Put32(header, directoryStart);
+    Bytes::Put32(header, 0);
+    Bytes::Put32(header, 4096);
+    Bytes::Put32(header, EndOfChain);
+    Bytes::Put32(header, 0);
+    Bytes::Put32(header, difatSectors > 0 ? difatStart : EndOfChain);
+    Bytes::Put32(header, static_cast<std::uint32_t>(difatSectors));
     for (std::size_t i = 0; i < HeaderDifatCount; ++i)
-        Bytes::Put32(out, i < fatSectors ? fatStart + static_cast<std::uint32_t>(i) : FreeSector);
+        Bytes::Put32(header, i < fatSectors ? fatStart + static_cast<std::uint32_t>(i) : FreeSector);
 
-    out += content;
-    out.append(streamSectors * sectorSize - content.size(), '\0');
+    // The container is laid out around the stream's own bytes, which are not copied anew.
+    const std::size_t streamSize = stream.size();
+    std::string out = std::move(stream);
+    out.reserve(sectorSize * (1 + streamSectors + directorySectors + fatSectors + difatSectors));
+    out.insert(0, header);
+    out.append(streamSectors * sectorSize - streamSize, '\0');
 
     // Directory: the root and the one stream; the other two slots are unused.
     auto entry = [&out](const std::wstring& name, int type, std::uint32_t child, std::uint32_t start,
@@ -275,7 +277,7 @@ std::string Write(const std::wstring& streamName, const std::string& stream)
         out.resize(begin + EntrySize, '\0');
     };
     entry(L"Root Entry", RootEntry, 1, EndOfChain, 0);
-    entry(streamName, StreamEntry, NoStream, 0, static_cast<std::uint32_t>(content.size()));
+    entry(streamName, StreamEntry, NoStream, 0, static_cast<std::uint32_t>(contentSize));
     entry(L"", 0, NoStream, 0, 0);
     entry(L"", 0, NoStream, 0, 0);
 

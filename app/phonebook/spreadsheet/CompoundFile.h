@@ -51,6 +51,6 @@ private:
 
 // A container with one stream of that name, in 512-byte sectors. The stream is padded with
 // zeros to 4096 bytes when shorter, so it never lives in the mini stream.
-std::string Write(const std::wstring& streamName, const std::string& stream);
+std::string Write(const std::wstring& streamName, std::string stream);
 
 } // namespace Spreadsheet::CompoundFile

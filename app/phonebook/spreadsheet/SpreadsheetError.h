@@ -12,6 +12,7 @@ enum class Problem {
     NotSpreadsheet, // the content is neither a .xls nor a .xlsx workbook (a text file renamed, ...)
     Unsupported, // a workbook of a kind the engine does not read (.xlsb, an old .xls, ...)
     Encrypted, // the workbook is protected by a password
+    ProtectedWithoutPassword, // protected without a password, in a form not read: save it without protection
     Damaged, // the file is a workbook but its content is broken or cut short
     TooLarge, // the content is beyond what the engine takes on (sizes are in Limits.h)
     NotWritable, // writing was refused: saving would lose content, or the file is read-only

@@ -38,9 +38,11 @@
 // Kinds. The kind is found by content, never by the name: a compound file holding a workbook
 // stream is .xls (BIFF8, read with libfreexl), a zip with the workbook parts is .xlsx. An .xlsm
 // is OOXML too: its cells are read like those of an .xlsx, its macros are never run, and like
-// every .xlsx it is never written. .xlsb, password-protected workbooks ("EncryptedPackage" or a
-// FILEPASS record), .xls older than BIFF8 (Excel 5.0/95 and before) and files of other kinds are
-// refused with their problem.
+// every .xlsx it is never written. A workbook that a spreadsheet program encrypted with its
+// built-in default password (its structure is protected; it opens without asking) is read and
+// never written. .xlsb, password-protected workbooks ("EncryptedPackage" or a FILEPASS record
+// with a password of their own), .xls older than BIFF8 (Excel 5.0/95 and before) and files of
+// other kinds are refused with their problem.
 //
 // Cell text. `ExcelWorkbook` reads by value: text as it stands; whole numbers without ".0"
 // (13800138000 stays 13800138000); other numbers in shortest round-trip form (3.14, 1E+20);

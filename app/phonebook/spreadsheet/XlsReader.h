@@ -7,9 +7,10 @@
 
 namespace Spreadsheet {
 
-// Reads the first worksheet of the .xls in the compound file the caller has opened. Values come
-// from libfreexl; the number formats of the cells, formula results, booleans and errors, which
-// it leaves out, from the BIFF8 stream.
+// Reads the first worksheet of the .xls in the compound file the caller has opened: the plain
+// numbers and texts through libfreexl, everything else (formula results, shared strings,
+// booleans, errors, each cell's number format) from the BIFF8 records. Dates and times are
+// numbers in a date format, as the file stores them.
 // Empty when the workbook has no worksheet. Throws Error; workbooks older than BIFF8 (Excel
 // 5.0/95) are Unsupported.
 std::optional<SheetData> ReadXls(const CompoundFile::Reader& container);

@@ -1,6 +1,7 @@
 #include "app/phonebook/spreadsheet/XlsWriter.h"
 
-#include <unordered_map>
+#include <bit>
+#include <string_view>
 
 #include "app/phonebook/spreadsheet/Biff.h"
 #include "app/phonebook/spreadsheet/ByteOrder.h"
@@ -29,10 +30,10 @@ constexpr std::uint32_t DefaultRowFlags = 0x000F0100; // XF 15, and the bit that
 const std::wstring FontName = L"宋体";
 const std::wstring StreamName = L"Workbook";
 
-std::vector<std::uint16_t> Utf16(const std::wstring& text)
+// The UTF-16 units of a text into `units`, which is reused from text to text.
+void Utf16(std::wstring_view text, std::vector<std::uint16_t>& units)
 {
-    std::vector<std::uint16_t> units;
-    units.reserve(text.size());
+    units.clear();
     for (const wchar_t c : text) {
         const auto code = static_cast<std::uint32_t>(c);
         if (code >= 0x10000 && code <= 0x10FFFF) {
@@ -42,8 +43,46 @@ std::vector<std::uint16_t> Utf16(const std::wstring& text)
             units.push_back(static_cast<std::uint16_t>(code > 0xFFFF ? 0xFFFD : code));
         }
     }
-    return units;
 }
+
+// Appends units [from, to) as little-endian bytes.
+void AppendUnits(std::string& out, const std::vector<std::uint16_t>& units, std::size_t from, std::size_t to)
+{
+    const std::size_t at = out.size();
+    out.resize(at + 2 * (to - from));
+    char* bytes = out.data() + at;
+    for (std::size_t u = from; u < to; ++u) {
+        *bytes++ = static_cast<char>(units[u] & 0xFF);
+        *bytes++ = static_cast<char>(units[u] >> 8);
+    }
+}
+
+// A record of fixed size built in place: a cell or a row of a sheet, of which there are many.
+template <std::size_t Size>
+class FixedRecord {
+public:
+    explicit FixedRecord(std::uint16_t type)
+    {
+        Set(0, type);
+        Set(2, Size);
+    }
+    // A 16-bit field at `at` of the record's data.
+    FixedRecord& Field(std::size_t at, unsigned value)
+    {
+        Set(4 + at, value);
+        return *this;
+    }
+    void AppendTo(std::string& out) const { out.append(bytes_, sizeof bytes_); }
+
+private:
+    void Set(std::size_t at, unsigned value)
+    {
+        bytes_[at] = static_cast<char>(value & 0xFF);
+        bytes_[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+    }
+
+    char bytes_[4 + Size] = {};
+};
 
 void AppendRecord(std::string& out, std::uint16_t type, const std::string& data)
 {
@@ -55,12 +94,12 @@ void AppendRecord(std::string& out, std::uint16_t type, const std::string& data)
 // A short string (8-bit length) in UTF-16, as sheet and font names are stored.
 std::string ShortString(const std::wstring& text)
 {
-    const auto units = Utf16(text);
+    std::vector<std::uint16_t> units;
+    Utf16(text, units);
     std::string out;
     Put8(out, static_cast<unsigned>(units.size()));
     Put8(out, 1);
-    for (const auto unit : units)
-        Put16(out, unit);
+    AppendUnits(out, units, 0, units.size());
     return out;
 }
 
@@ -107,29 +146,68 @@ std::string Xf(std::uint16_t font, std::uint16_t format, bool style)
     return d;
 }
 
+// Each distinct text of a workbook once, in order of first use, and the index of each cell's
+// text, cell by cell in the order the sheets are written.
+struct StringTable {
+    std::vector<std::wstring_view> strings;
+    std::vector<std::uint32_t> ofCells;
+};
+
+StringTable Strings(const Book& book)
+{
+    std::size_t cells = 0;
+    for (const Sheet& sheet : book.sheets)
+        cells += sheet.cells.size();
+    StringTable table;
+    table.strings.reserve(cells);
+    table.ofCells.reserve(cells);
+    // An open-addressing table of string indexes + 1 (0 is a free slot), at most half full: one
+    // allocation in place of a node per distinct text.
+    std::vector<std::uint32_t> slots(std::bit_ceil(2 * cells + 1));
+    const std::size_t mask = slots.size() - 1;
+    const std::hash<std::wstring_view> hash;
+    for (const Sheet& sheet : book.sheets) {
+        for (const auto& [at, cell] : sheet.cells) {
+            const std::wstring_view text = cell.text;
+            std::size_t slot = hash(text) & mask;
+            while (slots[slot] != 0 && table.strings[slots[slot] - 1] != text)
+                slot = (slot + 1) & mask;
+            if (slots[slot] == 0) {
+                table.strings.push_back(text);
+                slots[slot] = static_cast<std::uint32_t>(table.strings.size());
+            }
+            table.ofCells.push_back(slots[slot] - 1);
+        }
+    }
+    return table;
+}
+
+// The SST record with its continuations, and the EXTSST index of bucket starts, appended to the
+// workbook stream `out`.
 class SstWriter {
 public:
-    explicit SstWriter(std::size_t streamOffset) : base_(streamOffset) {}
+    explicit SstWriter(std::string& out) : out_(out) {}
 
-    // The SST record with its continuations, and the EXTSST index of bucket starts.
-    std::string Records(const std::vector<std::wstring>& strings, std::uint32_t total)
+    void Write(const std::vector<std::wstring_view>& strings, std::uint32_t total)
     {
         std::string head;
         Put32(head, total);
         Put32(head, static_cast<std::uint32_t>(strings.size()));
         Start(Record::Sst, head);
         const std::size_t perBucket = std::max(MinBucketStrings, (strings.size() + MaxBuckets - 1) / MaxBuckets);
+        std::vector<std::pair<std::size_t, std::size_t>> buckets;
+        std::vector<std::uint16_t> units;
         for (std::size_t i = 0; i < strings.size(); ++i) {
-            const auto units = Utf16(strings[i]);
+            Utf16(strings[i], units);
             // The string's header and its first character stay in one record.
             if (Room() < 5)
                 Start(Record::Continue, {});
             if (i % perBucket == 0)
-                buckets_.push_back({base_ + out_.size(), out_.size() - recordStart_});
+                buckets.emplace_back(out_.size(), out_.size() - recordStart_);
             Put16(out_, static_cast<unsigned>(units.size()));
             Put8(out_, 1);
             for (std::size_t u = 0; u < units.size();) {
-                std::size_t fit = Room() / 2;
+                const std::size_t fit = Room() / 2;
                 if (fit == 0) {
                     Start(Record::Continue, std::string(1, '\x01'));
                     continue;
@@ -138,20 +216,19 @@ public:
                 // Never part a surrogate pair: each record's piece is read on its own.
                 if (end < units.size() && end > u + 1 && units[end - 1] >= 0xD800 && units[end - 1] < 0xDC00)
                     --end;
-                for (; u < end; ++u)
-                    Put16(out_, units[u]);
+                AppendUnits(out_, units, u, end);
+                u = end;
             }
         }
         Finish();
         std::string ext;
         Put16(ext, static_cast<unsigned>(perBucket));
-        for (const auto& [absolute, inRecord] : buckets_) {
+        for (const auto& [absolute, inRecord] : buckets) {
             Put32(ext, static_cast<std::uint32_t>(absolute));
             Put16(ext, static_cast<unsigned>(inRecord));
             Put16(ext, 0);
         }
         AppendRecord(out_, Record::ExtSst, ext);
-        return out_;
     }
 
 private:
@@ -174,16 +251,14 @@ private:
         open_ = false;
     }
 
-    std::size_t base_;
-    std::string out_;
+    std::string& out_;
     std::size_t recordStart_ = 0;
     bool open_ = false;
-    std::vector<std::pair<std::size_t, std::size_t>> buckets_;
 };
 
-std::string SheetStream(const Sheet& sheet, bool selected, const std::unordered_map<std::wstring, std::uint32_t>& sst)
+// Appends a sheet's substream; `strings` walks the string indexes of its cells.
+void AppendSheet(std::string& out, const Sheet& sheet, bool selected, const std::uint32_t*& strings)
 {
-    std::string out;
     AppendRecord(out, Record::Bof, Bof(Biff::BofWorksheet));
     for (const Column& column : sheet.columns) {
         std::string d;
@@ -221,23 +296,25 @@ std::string SheetStream(const Sheet& sheet, bool selected, const std::unordered_
             int last = row->first.second;
             while (next != end && next->first.first == row->first.first)
                 last = (next++)->first.second;
-            std::string d;
-            Put16(d, static_cast<unsigned>(row->first.first));
-            Put16(d, static_cast<unsigned>(row->first.second));
-            Put16(d, static_cast<unsigned>(last + 1));
-            Put16(d, DefaultRowHeight);
-            Put32(d, 0);
-            Put32(d, DefaultRowFlags);
-            AppendRecord(out, Record::Row, d);
+            FixedRecord<16>(Record::Row)
+                .Field(0, static_cast<unsigned>(row->first.first))
+                .Field(2, static_cast<unsigned>(row->first.second))
+                .Field(4, static_cast<unsigned>(last + 1))
+                .Field(6, DefaultRowHeight)
+                .Field(12, DefaultRowFlags & 0xFFFF)
+                .Field(14, DefaultRowFlags >> 16)
+                .AppendTo(out);
             row = next;
         }
         for (auto cell = block; cell != end; ++cell) {
-            std::string d;
-            Put16(d, static_cast<unsigned>(cell->first.first));
-            Put16(d, static_cast<unsigned>(cell->first.second));
-            Put16(d, cell->second.style);
-            Put32(d, sst.at(cell->second.text));
-            AppendRecord(out, Record::LabelSst, d);
+            const std::uint32_t string = *strings++;
+            FixedRecord<10>(Record::LabelSst)
+                .Field(0, static_cast<unsigned>(cell->first.first))
+                .Field(2, static_cast<unsigned>(cell->first.second))
+                .Field(4, cell->second.style)
+                .Field(6, string & 0xFFFF)
+                .Field(8, string >> 16)
+                .AppendTo(out);
         }
         block = end;
     }
@@ -251,29 +328,26 @@ std::string SheetStream(const Sheet& sheet, bool selected, const std::unordered_
     Put32(window, 0);
     AppendRecord(out, Record::Window2, window);
     AppendRecord(out, Record::Eof, {});
-    return out;
 }
 
 } // namespace
 
 std::string Write(const Book& book)
 {
-    std::unordered_map<std::wstring, std::uint32_t> index;
-    std::vector<std::wstring> strings;
-    std::uint32_t total = 0;
-    for (const Sheet& sheet : book.sheets) {
-        for (const auto& [at, cell] : sheet.cells) {
-            ++total;
-            if (index.emplace(cell.text, static_cast<std::uint32_t>(strings.size())).second)
-                strings.push_back(cell.text);
-        }
-    }
+    const StringTable table = Strings(book);
+    std::size_t textUnits = 0;
+    for (const std::wstring_view text : table.strings)
+        textUnits += text.size();
+    // Room for the records, so the stream is laid out in one buffer: a cell takes 14 bytes, a row
+    // 20, a string 3 and two per character, beside a few kilobytes of settings.
+    const std::size_t estimate = 8192 + 34 * table.ofCells.size() + 3 * table.strings.size() + 2 * textUnits;
 
-    std::string globals;
-    AppendRecord(globals, Record::Bof, Bof(Biff::BofGlobals));
+    std::string stream;
+    stream.reserve(estimate);
+    AppendRecord(stream, Record::Bof, Bof(Biff::BofGlobals));
     std::string codePage;
     Put16(codePage, Utf16CodePage);
-    AppendRecord(globals, Record::CodePage, codePage);
+    AppendRecord(stream, Record::CodePage, codePage);
     std::string window;
     Put16(window, 0);
     Put16(window, 0);
@@ -284,40 +358,40 @@ std::string Write(const Book& book)
     Put16(window, 0);
     Put16(window, 1);
     Put16(window, 0x0258);
-    AppendRecord(globals, Record::Window1, window);
-    AppendRecord(globals, Record::DateMode, std::string(2, '\0'));
+    AppendRecord(stream, Record::Window1, window);
+    AppendRecord(stream, Record::DateMode, std::string(2, '\0'));
     // Font 4 does not exist in this format: the fifth record is font 5, the bold one.
     for (int i = 0; i < 4; ++i)
-        AppendRecord(globals, Record::Font, Font(NormalWeight));
-    AppendRecord(globals, Record::Font, Font(BoldWeight));
+        AppendRecord(stream, Record::Font, Font(NormalWeight));
+    AppendRecord(stream, Record::Font, Font(BoldWeight));
     for (int i = 0; i < Style::General; ++i)
-        AppendRecord(globals, Record::Xf, Xf(0, 0, true));
-    AppendRecord(globals, Record::Xf, Xf(0, 0, false));
-    AppendRecord(globals, Record::Xf, Xf(0, TextFormat, false));
-    AppendRecord(globals, Record::Xf, Xf(5, TextFormat, false));
+        AppendRecord(stream, Record::Xf, Xf(0, 0, true));
+    AppendRecord(stream, Record::Xf, Xf(0, 0, false));
+    AppendRecord(stream, Record::Xf, Xf(0, TextFormat, false));
+    AppendRecord(stream, Record::Xf, Xf(5, TextFormat, false));
     std::string style;
     Put16(style, 0x8000); // built-in style "Normal" on XF 0
     Put8(style, 0);
     Put8(style, 0xFF);
-    AppendRecord(globals, Record::Style, style);
+    AppendRecord(stream, Record::Style, style);
     std::vector<std::size_t> sheetOffsets;
     for (const Sheet& sheet : book.sheets) {
-        sheetOffsets.push_back(globals.size() + 4);
+        sheetOffsets.push_back(stream.size() + 4);
         std::string d;
         Put32(d, 0);
         Put8(d, 0);
         Put8(d, 0);
-        AppendRecord(globals, Record::BoundSheet, d + ShortString(sheet.name));
+        AppendRecord(stream, Record::BoundSheet, d + ShortString(sheet.name));
     }
-    globals += SstWriter(globals.size()).Records(strings, total);
-    AppendRecord(globals, Record::Eof, {});
+    SstWriter(stream).Write(table.strings, static_cast<std::uint32_t>(table.ofCells.size()));
+    AppendRecord(stream, Record::Eof, {});
 
-    std::string stream = globals;
+    const std::uint32_t* strings = table.ofCells.data();
     for (std::size_t i = 0; i < book.sheets.size(); ++i) {
         Bytes::Set32(stream, sheetOffsets[i], static_cast<std::uint32_t>(stream.size()));
-        stream += SheetStream(book.sheets[i], i == 0, index);
+        AppendSheet(stream, book.sheets[i], i == 0, strings);
     }
-    return CompoundFile::Write(StreamName, stream);
+    return CompoundFile::Write(StreamName, std::move(stream));
 }
 
 std::optional<Book> Parse(const std::string& file)

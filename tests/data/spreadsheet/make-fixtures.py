@@ -1,11 +1,17 @@
 #!/usr/bin/python3
 """Saves the spreadsheet fixtures of the engine tests with LibreOffice Calc.
 
-cells.fods, written by hand, is the source: its first sheet starts at C3 and holds one cell of
-each kind (text, CJK text, integer, 11-digit number, decimal, date, boolean, empty, formats,
-formulas). This script has a headless LibreOffice save it as cells.xls and cells.xlsx, and as
-encrypted.xls protected by a password. (A headless LibreOffice does not encrypt .xlsx; the
-tests build that container themselves.)
+The .fods files, written by hand, are the sources:
+- cells.fods: its first sheet starts at C3 and holds one cell of each kind (text, CJK text,
+  integer, 11-digit number, decimal, date, boolean, empty, formats, formulas). Saved as cells.xls
+  and cells.xlsx; as encrypted.xls and encrypted.xlsx (Standard encryption) protected by a
+  password; as default-password.xls with its structure protected, which LibreOffice encrypts
+  with the spreadsheet programs' built-in default password; and as default-password.xlsx
+  encrypted with that password.
+- formulas.fods: formulas whose results lie right of and below every constant cell, one of
+  each result kind (number, text, boolean, error, empty text). Saved as formulas.xls.
+- dates.fods: dates with a time of day under a date-only format, under a time-only format, and
+  years after 3000. Saved as dates.xls.
 
 Run by hand after changing cells.fods, then commit the outputs. Needs Debian's
 libreoffice-calc-nogui and python3-uno; neither is needed by the build or the tests.
@@ -19,10 +25,14 @@ import tempfile
 import time
 
 import uno
-from com.sun.star.beans import PropertyValue
+from com.sun.star.beans import NamedValue, PropertyValue
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PASSWORD = "kestrine"
+# The password spreadsheet programs encrypt a workbook with when it has none of its own.
+DEFAULT_PASSWORD = "VelvetSweatshop"
+XLS = "MS Excel 97"
+XLSX = "Calc MS Excel 2007 XML"
 
 
 def prop(name, value):
@@ -30,6 +40,18 @@ def prop(name, value):
     p.Name = name
     p.Value = value
     return p
+
+
+def encryption(password):
+    """The store argument that encrypts an .xlsx (Standard encryption) with the password."""
+    def named(name, value):
+        v = NamedValue()
+        v.Name = name
+        v.Value = value
+        return v
+
+    return prop("EncryptionData", uno.Any("[]com.sun.star.beans.NamedValue",
+                                          (named("OOXPassword", password), named("CryptoType", "Standard"))))
 
 
 def connect(pipe):
@@ -54,20 +76,27 @@ def main():
     try:
         remote = connect(pipe)
         desktop = remote.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", remote)
-        source = uno.systemPathToFileUrl(os.path.join(HERE, "cells.fods"))
-        document = desktop.loadComponentFromURL(source, "_blank", 0, (prop("Hidden", True),))
+        # (source, output, filter, extra store arguments, protect the structure first)
         outputs = [
-            ("cells.xls", "MS Excel 97", None),
-            ("cells.xlsx", "Calc MS Excel 2007 XML", None),
-            ("encrypted.xls", "MS Excel 97", PASSWORD),
+            ("cells.fods", "cells.xls", XLS, [], False),
+            ("cells.fods", "cells.xlsx", XLSX, [], False),
+            ("cells.fods", "encrypted.xls", XLS, [prop("Password", PASSWORD)], False),
+            ("cells.fods", "encrypted.xlsx", XLSX, [encryption(PASSWORD)], False),
+            ("cells.fods", "default-password.xlsx", XLSX, [encryption(DEFAULT_PASSWORD)], False),
+            ("cells.fods", "default-password.xls", XLS, [], True),
+            ("formulas.fods", "formulas.xls", XLS, [], False),
+            ("dates.fods", "dates.xls", XLS, [], False),
         ]
-        for name, filter_name, password in outputs:
-            args = [prop("FilterName", filter_name), prop("Overwrite", True)]
-            if password:
-                args.append(prop("Password", password))
-            document.storeToURL(uno.systemPathToFileUrl(os.path.join(HERE, name)), tuple(args))
+        for source, name, filter_name, extra, protect in outputs:
+            url = uno.systemPathToFileUrl(os.path.join(HERE, source))
+            document = desktop.loadComponentFromURL(url, "_blank", 0, (prop("Hidden", True),))
+            if protect:
+                document.protect("")
+            args = (prop("FilterName", filter_name), prop("Overwrite", True), *extra)
+            # uno.invoke keeps the typed sequence of an encryption argument.
+            uno.invoke(document, "storeToURL", (uno.systemPathToFileUrl(os.path.join(HERE, name)), args))
+            document.close(True)
             print("make-fixtures: wrote", name)
-        document.close(True)
         try:
             desktop.terminate()
         except Exception:

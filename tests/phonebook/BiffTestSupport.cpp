@@ -1,0 +1,185 @@
+#include "tests/phonebook/BiffTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "app/phonebook/spreadsheet/CompoundFile.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
+#include "tests/phonebook/SpreadsheetTestSupport.h"
+#include "util/StringOp.h"
+
+namespace BiffTest {
+
+std::uint16_t Get16(const std::string& bytes, size_t at)
+{
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                      static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t Get32(const std::string& bytes, size_t at)
+{
+    return Get16(bytes, at) | static_cast<std::uint32_t>(Get16(bytes, at + 2)) << 16;
+}
+
+void Set16(std::string& bytes, size_t at, unsigned value)
+{
+    bytes[at] = static_cast<char>(value & 0xFF);
+    bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Set32(std::string& bytes, size_t at, std::uint32_t value)
+{
+    Set16(bytes, at, value & 0xFFFF);
+    Set16(bytes, at + 2, value >> 16);
+}
+
+std::string Record(std::uint16_t type, const std::string& data)
+{
+    std::string record(4, '\0');
+    Set16(record, 0, type);
+    Set16(record, 2, static_cast<unsigned>(data.size()));
+    return record + data;
+}
+
+std::string CellData(unsigned row, unsigned column, unsigned xf, const std::string& value)
+{
+    std::string data(6, '\0');
+    Set16(data, 0, row);
+    Set16(data, 2, column);
+    Set16(data, 4, xf);
+    return data + value;
+}
+
+std::string NumberRecord(unsigned row, unsigned column, unsigned xf, double number)
+{
+    std::string value(8, '\0');
+    std::memcpy(value.data(), &number, 8);
+    return Record(0x0203, CellData(row, column, xf, value));
+}
+
+size_t FindRecord(const std::string& stream, std::uint16_t type, size_t from)
+{
+    for (size_t at = from; at + 4 <= stream.size(); at += 4 + Get16(stream, at + 2))
+        if (Get16(stream, at) == type)
+            return at;
+    ADD_FAILURE() << "no record " << type;
+    return stream.size();
+}
+
+void Splice(std::string& stream, size_t at, size_t erase, const std::string& insert)
+{
+    stream.replace(at, erase, insert);
+    const auto shift = static_cast<std::int64_t>(insert.size()) - static_cast<std::int64_t>(erase);
+    for (size_t entry = 0; Get16(stream, entry) != 0x000A; entry += 4 + Get16(stream, entry + 2))
+        if (Get16(stream, entry) == 0x0085 && Get32(stream, entry + 4) > at)
+            Set32(stream, entry + 4, static_cast<std::uint32_t>(Get32(stream, entry + 4) + shift));
+}
+
+size_t FirstSheetEnd(const std::string& stream)
+{
+    return FindRecord(stream, 0x000A, Get32(stream, FindRecord(stream, 0x0085) + 4));
+}
+
+std::string WorkbookStream(const std::filesystem::path& path)
+{
+    const std::string bytes = SheetTest::ReadBytes(path);
+    return *Spreadsheet::CompoundFile::Reader(bytes).Stream(L"Workbook");
+}
+
+Rows ReadAll(const std::filesystem::path& path, Through through)
+{
+    std::unique_ptr<Spreadsheet::Holder> holder;
+    if (through == Through::Excel)
+        holder = std::make_unique<ExcelWorkbook>();
+    else
+        holder = std::make_unique<WpsWorkbook>();
+    const auto worksheet = holder->Open(holder->CreateApplication(), Util::Text::StringOp::FromUTF8(path.string()));
+    const auto size = holder->GetUsedSize(worksheet);
+    const auto cells = holder->GetCells(worksheet);
+    Rows rows;
+    for (int row = 1; row <= size.rows; ++row)
+        rows.push_back(holder->ReadRow(cells, row, size.columns));
+    return rows;
+}
+
+std::string Container(const std::vector<std::pair<std::string, std::string>>& streams)
+{
+    constexpr size_t sector = 512;
+    constexpr std::uint32_t endOfChain = 0xFFFFFFFE;
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    // Streams one after another, then the directory (one sector: root and three entries), then
+    // one allocation table sector.
+    std::vector<std::uint32_t> fat;
+    std::vector<std::uint32_t> starts;
+    std::string body;
+    for (const auto& [name, bytes] : streams) {
+        EXPECT_GE(bytes.size(), 4096u) << name;
+        starts.push_back(static_cast<std::uint32_t>(fat.size()));
+        const size_t count = (bytes.size() + sector - 1) / sector;
+        for (size_t i = 0; i < count; ++i)
+            fat.push_back(i + 1 < count ? static_cast<std::uint32_t>(fat.size() + 1) : endOfChain);
+        body += bytes;
+        body.resize(fat.size() * sector, '\0');
+    }
+    EXPECT_LE(streams.size(), 2u);
+    const auto directory = static_cast<std::uint32_t>(fat.size());
+    fat.push_back(endOfChain);
+    const auto table = static_cast<std::uint32_t>(fat.size());
+    fat.push_back(0xFFFFFFFD);
+    EXPECT_LE(fat.size(), sector / 4);
+    fat.resize(sector / 4, none);
+
+    std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.resize(sector, '\0');
+    Set16(header, 24, 0x003E);
+    Set16(header, 26, 3);
+    Set16(header, 28, 0xFFFE);
+    Set16(header, 30, 9);
+    Set16(header, 32, 6);
+    Set32(header, 44, 1);
+    Set32(header, 48, directory);
+    Set32(header, 56, 4096);
+    Set32(header, 60, endOfChain);
+    Set32(header, 68, endOfChain);
+    Set32(header, 76, table);
+    for (size_t i = 1; i < 109; ++i)
+        Set32(header, 76 + 4 * i, none);
+
+    // The root's child is the first stream, black, and the second its right sibling, red: a
+    // valid red-black tree when the second name sorts after the first.
+    auto entry = [](const std::string& name, int type, int colour, std::uint32_t right, std::uint32_t child,
+                    std::uint32_t start, size_t size) {
+        std::string bytes(128, '\0');
+        for (size_t i = 0; i < name.size(); ++i)
+            bytes[2 * i] = name[i];
+        Set16(bytes, 64, static_cast<unsigned>(2 * (name.size() + 1)));
+        bytes[66] = static_cast<char>(type);
+        bytes[67] = static_cast<char>(colour);
+        Set32(bytes, 68, none);
+        Set32(bytes, 72, right);
+        Set32(bytes, 76, child);
+        Set32(bytes, 116, start);
+        Set32(bytes, 120, static_cast<std::uint32_t>(size));
+        return bytes;
+    };
+    std::string entries = entry("Root Entry", 5, 1, none, 1, endOfChain, 0);
+    for (size_t i = 0; i < streams.size(); ++i)
+        entries += entry(streams[i].first, 2, i == 0 ? 1 : 0,
+                         i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : none, none, starts[i],
+                         streams[i].second.size());
+    entries.resize(sector, '\0');
+    for (size_t i = 1 + streams.size(); i < 4; ++i)
+        for (const size_t link : {68, 72, 76})
+            Set32(entries, i * 128 + link, none);
+
+    std::string fatBytes;
+    for (const std::uint32_t value : fat) {
+        fatBytes += std::string(4, '\0');
+        Set32(fatBytes, fatBytes.size() - 4, value);
+    }
+    return header + body + entries + fatBytes;
+}
+
+} // namespace BiffTest
