@@ -102,6 +102,7 @@ bool DeviceEndpoint::IsWoken() const
 void DeviceEndpoint::HangUpReaders()
 {
     AcceptPending();
+    readListener_.Close();
     for (UniqueFd& fd : readers_)
         ::shutdown(fd.Get(), SHUT_RDWR);
     readers_.clear();

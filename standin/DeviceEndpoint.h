@@ -30,8 +30,8 @@ public:
     Wait Receive(std::string& record, std::chrono::milliseconds timeout);
     // One record to the PC's read pipe; false when no PC is connected or it takes nothing in time.
     bool Send(const std::string& record, std::chrono::milliseconds timeout);
-    // Ends every connection of the PC's read pipe, as a device that died; what the PC writes is
-    // still taken.
+    // Ends every connection of the PC's read pipe and takes no new one, as a device that died, so
+    // it no longer reads as present; what the PC writes on a connection it keeps is still taken.
     void HangUpReaders();
     // How many connections the PC has made to its write pipe: a new one is a new conversation.
     std::size_t Connections() const { return connections_; }

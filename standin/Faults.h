@@ -18,8 +18,8 @@ enum class FaultKind {
     // stopped process; then goes on with the answer and everything that came meanwhile.
     Stall,
     Cut, // only the answer's first `frames` frames go out, the last of them announcing more
-    // Hangs up its answer pipe instead of answering, as a telephone that died, yet still takes
-    // (and logs) what the PC writes: whether the PC goes on asking shows in the request log.
+    // Hangs up its answer pipe for good instead of answering, as a telephone that died, yet still
+    // takes (and logs) what the PC writes: whether the PC goes on asking shows in the request log.
     HangUp,
 };
 

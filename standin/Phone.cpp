@@ -88,6 +88,24 @@ std::string InflateCount(json::Object& reply, long long announced)
     return " [count says " + std::to_string(announced) + "]";
 }
 
+// What the faults do to an answer, for the log line.
+std::string Notes(const FaultHits& hits)
+{
+    std::string notes;
+    if (hits.brokenFrame)
+        notes += " [broken frame]";
+    if (hits.brokenJson)
+        notes += " [broken JSON]";
+    if (hits.delayMs > 0)
+        notes += " [slow " + std::to_string(hits.delayMs) + " ms]";
+    if (hits.stallMs > 0)
+        notes += " [stall " + std::to_string(hits.stallMs) + " ms after " + std::to_string(hits.stallAfterFrames) +
+            " frames]";
+    if (hits.cutAfterFrames)
+        notes += " [cut after " + std::to_string(*hits.cutAfterFrames) + " frames]";
+    return notes;
+}
+
 } // namespace
 
 // The telephone's side of one plugged-in period, run by the thread.
@@ -212,13 +230,7 @@ struct Phone::Session {
         Answer answer = handler.Handle(request);
         if (hits.count)
             answer.summary += InflateCount(answer.reply, *hits.count);
-        phone.Log(line + " -> " + answer.summary + (hits.brokenFrame ? " [broken frame]" : "") +
-                  (hits.brokenJson ? " [broken JSON]" : "") +
-                  (hits.delayMs > 0 ? " [slow " + std::to_string(hits.delayMs) + " ms]" : "") +
-                  (hits.stallMs > 0 ? " [stall " + std::to_string(hits.stallMs) + " ms after " +
-                                          std::to_string(hits.stallAfterFrames) + " frames]"
-                                    : "") +
-                  (hits.cutAfterFrames ? " [cut after " + std::to_string(*hits.cutAfterFrames) + " frames]" : ""));
+        phone.Log(line + " -> " + answer.summary + Notes(hits));
         std::string reply = answer.raw ? std::move(*answer.raw) : Data::Envelope::Write(answer.reply);
         Remember(head, text, reply, answer.upload);
         if (answer.upload)

@@ -24,8 +24,8 @@ namespace {
 
 std::string CountReply(long long session)
 {
-    return "{\"session\" : " + std::to_string(session) + ", \"return_code\" : 0, \"data\" : {\"count\" : " +
-        std::to_string(session % 1000) + "}}";
+    return "{\"session\" : " + std::to_string(session) +
+        ", \"return_code\" : 0, \"data\" : {\"count\" : " + std::to_string(session % 1000) + "}}";
 }
 
 std::string RecordingOf(const std::string& request)
@@ -210,10 +210,16 @@ void PrintTo(const DownloadCase& c, std::ostream* out)
 }
 
 const DownloadCase DownloadCases[] = {
-    {"whole_file", [](long long) { return std::vector<std::string>{Frame("OggS1", true), Frame("23")}; }, 0,
-     "OggS123"},
+    {"whole_file",
+     [](long long) {
+         return std::vector<std::string>{Frame("OggS1", true), Frame("23")};
+     },
+     0, "OggS123"},
     {"cut_after_two_frames",
-     [](long long) { return std::vector<std::string>{Frame("OggS1", true), Frame("23", true)}; }, -1, ""},
+     [](long long) {
+         return std::vector<std::string>{Frame("OggS1", true), Frame("23", true)};
+     },
+     -1, ""},
     {"refused",
      [](long long s) {
          return Frames("{\"session\" : " + std::to_string(s) + ", \"return_code\" : 2, \"return_message\" : \"no\"}");
@@ -228,8 +234,7 @@ const DownloadCase DownloadCases[] = {
      },
      0, "OggS123"},
     {"answer_of_a_later_session",
-     [](long long s) { return Frames("{\"session\" : " + std::to_string(s + 1) + ", \"return_code\" : 0}"); }, -1,
-     ""},
+     [](long long s) { return Frames("{\"session\" : " + std::to_string(s + 1) + ", \"return_code\" : 0}"); }, -1, ""},
 };
 
 class RecordingDownload : public Exchange, public ::testing::WithParamInterface<DownloadCase> {};

@@ -1,6 +1,7 @@
 // The call-record page against a telephone that fails: cut or refused downloads, a telephone that
 // hangs up in the middle of the work, counts no telephone holds.
 #include <algorithm>
+#include <set>
 
 #include "app/records/calls/CallRecordFiles.h"
 #include "app/shell/ControlIds.h"
@@ -56,11 +57,15 @@ protected:
         return files;
     }
 
+    // The call-record requests the telephone heard (calls, recordings and their counts).
     std::vector<Heard> HeardRequests() const
     {
         std::vector<Heard> heard;
         for (const json::Object& request : phone->Requests()) {
             Heard one{request["method"].As<json::String>().Value(), request["type"].As<json::String>().Value()};
+            static const std::set<std::string> callTypes{"45", "46", "51", "52", "53", "54"};
+            if (!callTypes.contains(one.type))
+                continue;
             if (request.Find("id") != request.End())
                 one.id = static_cast<int>(request["id"].As<json::Number>().Value());
             if (one.type == "45" && one.method == "query.children")
