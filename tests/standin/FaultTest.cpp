@@ -152,6 +152,22 @@ TEST_F(FaultTest, ResentBatchIsStoredOnce)
     }
 }
 
+// The memory of answers belongs to one conversation: a program that connects anew starts its
+// session numbers again, so the same number is then a new request.
+TEST_F(FaultTest, SameBatchAgainIsStoredOnceUntilTheProgramConnectsAnew)
+{
+    const std::size_t held = phone->Store().Cards().size();
+    Data::SyncContact sync(false);
+    sync.AppendCard({L"卡", L"K", L"10086", L"1"});
+    EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0);
+    EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0) << "the same session and text again";
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), held + 1);
+
+    ASSERT_TRUE(UsbPort::Reset());
+    EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), held + 2);
+}
+
 // A telephone stopped in the middle of an answer and then going on: the answer may be lost, but
 // every exchange after it gets its own.
 TEST_F(FaultTest, StallInTheMiddleOfAnAnswerShiftsNothing)
