@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cmath>
 #include <cxxabi.h>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "json/Reader.h"
 #include "protocol/ProtocolConstants.h"
+#include "protocol/Requests.h"
 #include "protocol/USBPacket.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
@@ -27,18 +29,48 @@ constexpr unsigned ReadBufferSize = 2048;
 // Announces to the telephone that the next frame of its message may come.
 const std::string Acknowledgement = "{";
 constexpr unsigned EmptyReadsPerWaitFactor = 20;
+// A telephone that stalled answers everything that piled up meanwhile: two sends of each exchange
+// it missed. More stale answers than this in one exchange are a flood, and the exchange fails.
+constexpr int MaxStaleAnswers = 64;
 
 // Thrown inside Transfer when the reply does not answer this request.
 struct SessionMismatch {};
 // Thrown inside the exchange when a message passes its bounds; the exchange ends there.
 struct MessageCut {};
 constexpr const char* CutTag = "--message cut--";
+constexpr const char* StaleTag = "--stale answer--";
+
+// Answers the telephone may still send to requests given up on: every request that went out owes
+// one, every whole message read as an answer pays one. The telephone answers in order, so while
+// some are owed the next messages may be theirs. Touched only by the thread that runs exchanges.
+int s_answersOwed = 0;
+
+// One message from the telephone: the joined payloads of its frames.
+struct Message {
+    std::string bytes;
+    bool closed = false; // its last frame announced no more
+    bool garbled = false; // it ended on a record that is no frame
+
+    // The telephone is done with it; a message that ended in silence may still go on.
+    bool Over() const { return closed || garbled; }
+};
+
+// A message read while waiting for an answer, with its JSON form when it is a JSON object.
+struct Answer {
+    Message message;
+    std::optional<json::Object> object;
+};
+
+enum class Mode { Json, Raw };
 
 bool WriteFrame(const std::string& frame)
 {
     for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
         if (UsbPort::WriteToUsb(frame.data(), static_cast<unsigned>(frame.size())) != 0)
             return true;
+        // A lost link takes nothing however long it is given.
+        if (DeviceRequest::LinkLost())
+            return false;
         std::this_thread::sleep_for(WritePause);
     }
     return false;
@@ -50,13 +82,42 @@ std::string ReadOnce(char (&buffer)[ReadBufferSize])
     return std::string(buffer, count);
 }
 
-bool AnswersSession(const json::Object& reply, int session)
+// The session an answer carries, truncated toward zero (500001.7 answers 500001); none when it
+// carries no number. NaN and infinities never equal a request's session.
+std::optional<double> SessionOf(const json::Object& answer)
 {
-    const auto found = reply.Find(Key::Session);
-    if (found == reply.End() || !found->element.Is<json::Number>())
-        return false;
-    // Compared after truncation toward zero, so 500001.7 answers 500001; NaN and infinities never match.
-    return std::trunc(found->element.As<json::Number>().Value()) == static_cast<double>(session);
+    const auto found = answer.Find(Key::Session);
+    if (found == answer.End() || !found->element.Is<json::Number>())
+        return std::nullopt;
+    return std::trunc(found->element.As<json::Number>().Value());
+}
+
+bool Answers(const json::Object& answer, int session)
+{
+    return SessionOf(answer) == static_cast<double>(session);
+}
+
+std::optional<json::Object> ParseObject(const std::string& bytes)
+{
+    try {
+        json::Object object;
+        json::Reader::Read(object, bytes);
+        return object;
+    } catch (const json::Exception&) {
+        return std::nullopt;
+    }
+}
+
+// Only a text that starts like an object is worth parsing among a recording's bytes.
+bool StartsLikeObject(const std::string& bytes)
+{
+    const std::size_t first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && bytes[first] == '{';
+}
+
+void PayOneAnswer()
+{
+    s_answersOwed = std::max(s_answersOwed - 1, 0);
 }
 
 json::Object ErrorObject()
@@ -66,7 +127,26 @@ json::Object ErrorObject()
     return error;
 }
 
-std::string ReceiveMessage();
+Message ReceiveMessage();
+
+// The telephone's go-ahead for the next frame of a request. An answer to an earlier request that
+// comes first is never the go-ahead: it is dropped. False when nothing came.
+bool ReceiveAcknowledgement()
+{
+    for (int stale = 0; stale <= MaxStaleAnswers; ++stale) {
+        const Message message = ReceiveMessage();
+        if (message.bytes.empty())
+            return false;
+        const std::optional<json::Object> answer =
+            StartsLikeObject(message.bytes) ? ParseObject(message.bytes) : std::nullopt;
+        const std::optional<double> session = answer ? SessionOf(*answer) : std::nullopt;
+        if (!session)
+            return true;
+        PayOneAnswer();
+        UsbPort::Log(StaleTag, "session:" + std::to_string(static_cast<long long>(*session)) + " awaited:go-ahead");
+    }
+    return false;
+}
 
 // Send and Receive without their guard: a message cut while waiting for an acknowledgement ends
 // the whole exchange.
@@ -75,7 +155,7 @@ bool SendText(const std::string& text)
     const std::vector<std::string> pieces = Util::Text::StringOp::Split(text, USBPacket::MaxPayloadLength);
     USBPacket packet;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i > 0 && ReceiveMessage().empty())
+        if (i > 0 && !ReceiveAcknowledgement())
             return false;
         packet.payload = pieces[i];
         packet.follow = i + 1 < pieces.size();
@@ -97,9 +177,9 @@ bool SendText(const std::string& text)
     throw MessageCut{};
 }
 
-std::string ReceiveMessage()
+Message ReceiveMessage()
 {
-    std::string message;
+    Message message;
     std::size_t frames = 0;
     char buffer[ReadBufferSize];
     for (;;) {
@@ -107,18 +187,109 @@ std::string ReceiveMessage()
         if (frame.empty())
             break;
         const auto packet = USBPacket::Parse(frame);
-        if (!packet)
+        if (!packet) {
+            message.garbled = true;
             break;
-        message += packet->payload;
+        }
+        message.bytes += packet->payload;
         ++frames;
-        if (message.size() > DeviceRequest::MaxMessageBytes ||
+        if (message.bytes.size() > DeviceRequest::MaxMessageBytes ||
             (packet->follow && frames >= DeviceRequest::MaxMessageFrames))
-            CutMessage(frames, message.size(), buffer);
-        if (!packet->follow)
+            CutMessage(frames, message.bytes.size(), buffer);
+        if (!packet->follow) {
+            message.closed = true;
             break;
+        }
         SendText(Acknowledgement);
     }
     return message;
+}
+
+// One request and its answer: sent, read, and sent once more when nothing came. Answers to
+// earlier requests that come first are dropped, so a late answer never shifts later exchanges.
+class Conversation {
+public:
+    Conversation(const std::string& text, int session, Mode mode) : text_(text), session_(session), mode_(mode) {}
+
+    Answer Run()
+    {
+        Send();
+        Answer answer = Await();
+        if (answer.message.bytes.empty() && !flooded_ && !DeviceRequest::LinkLost()) {
+            Send();
+            answer = Await();
+        }
+        // The telephone answers in order: what was asked before has been answered or never will be.
+        if (answer.object && Answers(*answer.object, session_))
+            s_answersOwed = std::max(sends_ - 1, 0);
+        return answer;
+    }
+
+private:
+    void Send()
+    {
+        if (SendText(text_)) {
+            ++sends_;
+            ++s_answersOwed;
+        }
+    }
+
+    Answer Await()
+    {
+        for (;;) {
+            Answer answer{ReceiveMessage(), std::nullopt};
+            // Owed to an earlier request, when any is still owed.
+            const bool earlier = answer.message.closed && earlierOwed_ > 0;
+            if (answer.message.Over()) {
+                PayOneAnswer();
+                earlierOwed_ = std::max(earlierOwed_ - 1, 0);
+            }
+            if (answer.message.bytes.empty())
+                return answer;
+            if (mode_ == Mode::Json || StartsLikeObject(answer.message.bytes))
+                answer.object = ParseObject(answer.message.bytes);
+            if (!IsStale(answer, earlier))
+                return answer;
+            if (++stale_ > MaxStaleAnswers) {
+                flooded_ = true;
+                return {};
+            }
+        }
+    }
+
+    // An answer with an older session is stale. So is a message that is not JSON while a JSON
+    // answer is awaited and an earlier one is owed: a late recording.
+    bool IsStale(const Answer& answer, bool earlier) const
+    {
+        const std::string awaited = " awaited:" + std::to_string(session_);
+        if (answer.object) {
+            const std::optional<double> session = SessionOf(*answer.object);
+            if (!session || *session >= session_)
+                return false;
+            UsbPort::Log(StaleTag, "session:" + std::to_string(static_cast<long long>(*session)) + awaited);
+            return true;
+        }
+        if (mode_ != Mode::Json || !earlier)
+            return false;
+        UsbPort::Log(StaleTag, "bytes:" + std::to_string(answer.message.bytes.size()) + awaited);
+        return true;
+    }
+
+    const std::string& text_;
+    const int session_;
+    const Mode mode_;
+    int sends_ = 0;
+    int earlierOwed_ = s_answersOwed;
+    int stale_ = 0;
+    bool flooded_ = false;
+};
+
+// A raw answer carries no session, so it can only be taken for the request's own while nothing
+// else is owed. Asks for something whose answer carries its session: what comes before it is stale.
+void SettleLink()
+{
+    GetCount probe(ResourceType::CallRecords);
+    probe.Transfer();
 }
 
 } // namespace
@@ -151,20 +322,28 @@ json::Object DeviceRequest::Transfer(std::string& raw)
 {
     try {
         const std::string text = serialize_();
-        SendText(text);
-        std::string reply = ReceiveMessage();
-        if (reply.empty()) {
-            SendText(text);
-            reply = ReceiveMessage();
+        const Mode mode = s_rawReply_ ? Mode::Raw : Mode::Json;
+        if (mode == Mode::Raw && s_answersOwed > 0) {
+            SettleLink();
+            s_rawReply_ = 1; // the settling request cleared it
+            if (s_answersOwed > 0)
+                return ErrorObject();
         }
-        raw += reply;
-        if (s_rawReply_)
+        Answer answer = Conversation(text, session, mode).Run();
+        if (mode == Mode::Raw) {
+            // A recording is never a JSON object carrying a session: that is the telephone's refusal.
+            if (answer.object && SessionOf(*answer.object))
+                return Answers(*answer.object, session) ? std::move(*answer.object) : ErrorObject();
+            // Only a message whose last frame closed it is the whole file.
+            if (!answer.message.closed)
+                return ErrorObject();
+            raw += answer.message.bytes;
             return {};
-        json::Object result;
-        json::Reader::Read(result, reply);
-        if (!AnswersSession(result, session))
+        }
+        raw += answer.message.bytes;
+        if (!answer.object || !Answers(*answer.object, session))
             throw SessionMismatch{};
-        return result;
+        return std::move(*answer.object);
     } catch (abi::__forced_unwind&) {
         throw; // a cancelled thread must finish unwinding
     } catch (...) {
@@ -189,7 +368,7 @@ bool DeviceRequest::Send(const USBPacket& packet) const
 std::string DeviceRequest::Receive() const
 {
     try {
-        return ReceiveMessage();
+        return ReceiveMessage().bytes;
     } catch (const MessageCut&) {
         return {};
     }

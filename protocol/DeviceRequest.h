@@ -46,9 +46,13 @@ public:
     ~DeviceRequest() override = default;
 
     // The parsed reply, or an object holding only "error" (empty string) when the exchange fails.
+    // Answers with an older session than this request's are late answers to earlier requests:
+    // they are dropped and the reading goes on.
     json::Object Transfer() override;
-    // The same; the reply's bytes are also appended to `raw`. In raw-reply mode they are only
-    // appended, and the result is empty.
+    // The same; the reply's bytes are also appended to `raw`. In raw-reply mode they are appended
+    // only when the message came whole (its last frame closed it), and the result is then empty;
+    // otherwise nothing is appended and the result is the error object, or the telephone's
+    // refusal (a JSON object with this request's session).
     json::Object Transfer(std::string& raw);
 
     // Sends one message text in frames of at most 1948 payload bytes, waiting before every

@@ -43,6 +43,12 @@ FaultKind ToKind(const std::string& text)
         return FaultKind::Slow;
     if (text == "inflate-count")
         return FaultKind::InflateCount;
+    if (text == "stall")
+        return FaultKind::Stall;
+    if (text == "cut")
+        return FaultKind::Cut;
+    if (text == "hang-up")
+        return FaultKind::HangUp;
     throw std::invalid_argument("unknown fault \"" + text + "\"");
 }
 
@@ -124,6 +130,8 @@ Fault ParseFault(const std::string& text)
             fault.delayMs = ToNumber(value, key);
         else if (key == "count")
             fault.count = ToNumber(value, key);
+        else if (key == "frames")
+            fault.frames = ToNumber(value, key);
         else
             throw std::invalid_argument("unknown fault setting \"" + key + "\"");
     }
@@ -233,7 +241,10 @@ Faults (each may be given several times; they apply in the order given):
       --unplug-after N  drop out (disappear as a device and end) on the N-th frame received
       --fault KIND[,KEY=VALUE]...
                         a fault aimed at some requests. KIND is silence, refuse, broken-frame,
-                        broken-json, slow or inflate-count. KEYs:
+                        broken-json, slow, inflate-count, stall (answer nothing for a time, as a
+                        stopped process, then go on with everything pending), cut (send only the
+                        first frames of the answer) or hang-up (hang up the answer pipe, as a
+                        telephone that died, but still take what the PC writes). KEYs:
                           method=M   only requests of method M (getcount, query.children,
                                      create, destroy, or upload for upload frames)
                           type=T     only requests of resource type T (40, 45 ... 54)
@@ -241,10 +252,14 @@ Faults (each may be given several times; they apply in the order given):
                           times=N    hit N matching requests (default 1; 0 for all)
                           code=C     refuse: the return_code (default 2)
                           message=S  refuse: the return_message
-                          ms=MS      slow: the pause before each frame
+                          ms=MS      slow: the pause before each frame; stall: how long
                           count=N    inflate-count: the count the answer announces
+                          frames=K   stall, cut: frames of the answer that go out first
+                                     (default 1)
                         Example: --fault refuse,method=create,type=50,skip=1,code=4,message=满
-                        refuses the second contact-card batch.
+                        refuses the second contact-card batch;
+                        --fault cut,method=query.children,type=46,skip=1,frames=2
+                        cuts the second recording request's answer after two frames.
 
   -h, --help            show this text
 )";

@@ -99,6 +99,15 @@ bool DeviceEndpoint::IsWoken() const
     return ::poll(&state, 1, 0) > 0;
 }
 
+void DeviceEndpoint::HangUpReaders()
+{
+    AcceptPending();
+    readListener_.Close();
+    for (UniqueFd& fd : readers_)
+        ::shutdown(fd.Get(), SHUT_RDWR);
+    readers_.clear();
+}
+
 void DeviceEndpoint::AcceptPending()
 {
     for (auto [listener, connections] : {std::pair{&readListener_, &readers_}, std::pair{&writeListener_, &writers_}}) {
@@ -107,6 +116,8 @@ void DeviceEndpoint::AcceptPending()
             if (fd < 0)
                 break;
             connections->emplace_back(fd);
+            if (connections == &writers_)
+                ++connections_;
         }
     }
 }

@@ -30,6 +30,11 @@ public:
     Wait Receive(std::string& record, std::chrono::milliseconds timeout);
     // One record to the PC's read pipe; false when no PC is connected or it takes nothing in time.
     bool Send(const std::string& record, std::chrono::milliseconds timeout);
+    // Ends every connection of the PC's read pipe and takes no new one, as a device that died, so
+    // it no longer reads as present; what the PC writes on a connection it keeps is still taken.
+    void HangUpReaders();
+    // How many connections the PC has made to its write pipe: a new one is a new conversation.
+    std::size_t Connections() const { return connections_; }
     // From any thread: every wait returns Woken from now on.
     void Wake();
     bool IsWoken() const;
@@ -44,6 +49,7 @@ private:
     DeviceInterface::UniqueFd wake_;
     std::deque<DeviceInterface::UniqueFd> readers_; // oldest first
     std::deque<DeviceInterface::UniqueFd> writers_;
+    std::size_t connections_ = 0;
 };
 
 } // namespace Standin

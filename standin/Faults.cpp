@@ -46,6 +46,13 @@ Fault Fault::Counting(long long announced) const
     return fault;
 }
 
+Fault Fault::AfterFrames(int count) const
+{
+    Fault fault = *this;
+    fault.frames = count;
+    return fault;
+}
+
 void FaultPlan::Add(const Fault& fault)
 {
     std::lock_guard lock(mutex_);
@@ -97,6 +104,12 @@ FaultHits FaultPlan::Take(const std::string& method, int type)
         case FaultKind::BrokenJson: hits.brokenJson = true; break;
         case FaultKind::Slow: hits.delayMs += it->delayMs; break;
         case FaultKind::InflateCount: hits.count = it->count; break;
+        case FaultKind::Stall:
+            hits.stallMs = it->delayMs;
+            hits.stallAfterFrames = it->frames;
+            break;
+        case FaultKind::Cut: hits.cutAfterFrames = it->frames; break;
+        case FaultKind::HangUp: hits.hangUp = true; break;
         }
         if (it->times > 0 && --it->times == 0)
             it = faults_.erase(it);

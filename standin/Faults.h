@@ -15,11 +15,19 @@ enum class FaultKind {
     BrokenJson, // the answer's text is cut in half, so it does not parse
     Slow, // a pause before every frame of the answer
     InflateCount, // the answer's "count" says `count` whatever the telephone holds
+    // Reads and answers nothing for `delayMs` once `frames` frames of the answer went out, as a
+    // stopped process; then goes on with the answer and everything that came meanwhile.
+    Stall,
+    Cut, // only the answer's first `frames` frames go out, the last of them announcing more
+    // Hangs up its answer pipe for good instead of answering, as a telephone that died, yet still
+    // takes (and logs) what the PC writes: whether the PC goes on asking shows in the request log.
+    HangUp,
 };
 
 // One injected fault: which requests it hits and what it does to them. Built in one expression:
 //     Fault(FaultKind::Refuse).For("create", 50).Skip(1).Refusing(4, "存储已满")
 //     Fault(FaultKind::InflateCount).For("getcount", 45).Counting(1000000000)
+//     Fault(FaultKind::Stall).For("query.children", 46).Delay(5000).AfterFrames(2)
 struct Fault {
     Fault(FaultKind what = FaultKind::Silence) : kind(what) {}
 
@@ -29,6 +37,7 @@ struct Fault {
     Fault Refusing(int returnCode, std::string returnMessage) const;
     Fault Delay(int milliseconds) const;
     Fault Counting(long long announced) const;
+    Fault AfterFrames(int count) const;
 
     FaultKind kind;
     // Method of the requests it hits ("getcount", "query.children", "create", "destroy", or "upload"
@@ -39,8 +48,9 @@ struct Fault {
     int times = 1; // matching requests it hits; 0 or less for all
     int code = 2; // Refuse: "return_code"
     std::string message; // Refuse: "return_message" (UTF-8 here; GBK on the wire but for pictures)
-    int delayMs = 0; // Slow: pause before each frame
+    int delayMs = 0; // Slow: pause before each frame; Stall: how long it stalls
     long long count = 0; // InflateCount: the count announced
+    int frames = 1; // Stall, Cut: frames of the answer that go out first
 };
 
 // What hits one request.
@@ -53,6 +63,10 @@ struct FaultHits {
     bool brokenJson = false;
     int delayMs = 0;
     std::optional<long long> count;
+    int stallMs = 0;
+    int stallAfterFrames = 0;
+    std::optional<int> cutAfterFrames;
+    bool hangUp = false;
 };
 
 // The faults waiting to hit; shared between the caller and the telephone's thread.

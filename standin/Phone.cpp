@@ -8,6 +8,7 @@
 #include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/USBPacket.h"
+#include "standin/AnswerMemory.h"
 #include "standin/DeviceEndpoint.h"
 #include "standin/Encoding.h"
 #include "standin/RecordJson.h"
@@ -87,6 +88,24 @@ std::string InflateCount(json::Object& reply, long long announced)
     return " [count says " + std::to_string(announced) + "]";
 }
 
+// What the faults do to an answer, for the log line.
+std::string Notes(const FaultHits& hits)
+{
+    std::string notes;
+    if (hits.brokenFrame)
+        notes += " [broken frame]";
+    if (hits.brokenJson)
+        notes += " [broken JSON]";
+    if (hits.delayMs > 0)
+        notes += " [slow " + std::to_string(hits.delayMs) + " ms]";
+    if (hits.stallMs > 0)
+        notes += " [stall " + std::to_string(hits.stallMs) + " ms after " + std::to_string(hits.stallAfterFrames) +
+            " frames]";
+    if (hits.cutAfterFrames)
+        notes += " [cut after " + std::to_string(*hits.cutAfterFrames) + " frames]";
+    return notes;
+}
+
 } // namespace
 
 // The telephone's side of one plugged-in period, run by the thread.
@@ -97,6 +116,8 @@ struct Phone::Session {
     std::string message; // frames of the request being received
     std::optional<PendingUpload> upload; // announced by a Creator
     std::optional<std::string> pending; // a frame read while waiting for an acknowledgement
+    AnswerMemory answers;
+    std::size_t connections = 0; // of the PC, when `answers` was last looked at
     bool dropOut = false;
 
     Session(Phone& owner, DeviceEndpoint& device) : phone(owner), endpoint(device), handler(owner.store_) {}
@@ -177,30 +198,54 @@ struct Phone::Session {
             phone.Log(line + " -> no session, no answer");
             return;
         }
+        // A new connection is a new run of the program, whose session numbers start again.
+        if (endpoint.Connections() != connections) {
+            answers.Forget();
+            connections = endpoint.Connections();
+        }
+        if (const AnswerMemory::Entry* again = answers.Find(*head.session, text)) {
+            phone.Log(line + " -> answered again, not carried out twice");
+            upload = again->upload;
+            SendMessage(again->answer, FaultHits{});
+            return;
+        }
         const FaultHits hits = phone.faults_.Take(head.method, head.type);
         if (hits.silence) {
             phone.Log(line + " -> silent");
             return;
         }
+        if (hits.hangUp) {
+            phone.Log(line + " -> hangs up its answer pipe");
+            endpoint.HangUpReaders();
+            return;
+        }
         if (hits.refuse) {
             phone.Log(line + " -> refused with return_code " + std::to_string(hits.code));
-            SendMessage(
-                Data::Envelope::Write(RequestHandler::Refusal(*head.session, head.type, hits.code, hits.message)),
-                hits);
+            const std::string refusal =
+                Data::Envelope::Write(RequestHandler::Refusal(*head.session, head.type, hits.code, hits.message));
+            Remember(head, text, refusal, std::nullopt);
+            SendMessage(refusal, hits);
             return;
         }
         Answer answer = handler.Handle(request);
         if (hits.count)
             answer.summary += InflateCount(answer.reply, *hits.count);
-        phone.Log(line + " -> " + answer.summary + (hits.brokenFrame ? " [broken frame]" : "") +
-                  (hits.brokenJson ? " [broken JSON]" : "") +
-                  (hits.delayMs > 0 ? " [slow " + std::to_string(hits.delayMs) + " ms]" : ""));
+        phone.Log(line + " -> " + answer.summary + Notes(hits));
+        std::string reply = answer.raw ? std::move(*answer.raw) : Data::Envelope::Write(answer.reply);
+        Remember(head, text, reply, answer.upload);
         if (answer.upload)
             upload = std::move(answer.upload);
-        std::string reply = answer.raw ? std::move(*answer.raw) : Data::Envelope::Write(answer.reply);
         if (hits.brokenJson && !answer.raw)
             reply.resize(reply.size() / 2);
         SendMessage(reply, hits);
+    }
+
+    // A request that changes the telephone is answered from memory when it comes again.
+    void Remember(const RequestHead& head, const std::string& request, const std::string& reply,
+                  const std::optional<PendingUpload>& pending)
+    {
+        if (head.method == Data::Method::Create || head.method == Data::Method::Destroy)
+            answers.Remember({*head.session, request, reply, pending});
     }
 
     void HandleUploadFrame(const Data::USBPacket& frame)
@@ -262,6 +307,14 @@ struct Phone::Session {
         const std::size_t pieces = std::max<std::size_t>(1, (text.size() + size - 1) / size);
         Data::USBPacket packet;
         for (std::size_t i = 0; i < pieces; ++i) {
+            if (hits.cutAfterFrames && static_cast<long long>(i) == *hits.cutAfterFrames) {
+                phone.Log("answer cut after " + std::to_string(i) + " of " + std::to_string(pieces) + " frames");
+                return;
+            }
+            if (hits.stallMs > 0 && static_cast<long long>(i) == hits.stallAfterFrames) {
+                Pause(hits.stallMs);
+                phone.Log("going on after the stall");
+            }
             Pause(hits.delayMs);
             packet.payload = text.substr(i * size, size);
             packet.follow = i + 1 < pieces;

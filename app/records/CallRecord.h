@@ -61,7 +61,8 @@ public:
     static void LoadFromDeviceTask(void* page);
     void LoadIndex();
     void LoadFromDevice();
-    // The rows it added; nothing when the user chose to load everything again, which it did.
+    // The rows it added; nothing when the load must start over: the user chose to load everything
+    // again, which it did, or the telephone went.
     std::optional<int> LoadCallType(int calltype);
     int GetDeviceRecordTotal();
     int QueryTypeCount(int type);

@@ -8,6 +8,7 @@
 #include "app/records/PageTask.h"
 #include "app/records/calls/CallRecordView.h"
 #include "app/records/calls/CallTypes.h"
+#include "app/shell/AppInfo.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/ErrorBox.h"
@@ -16,7 +17,6 @@
 #include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
-#include "usb/UsbPort.h"
 #include "util/FileOps.h"
 #include "util/StringOp.h"
 
@@ -39,13 +39,15 @@ std::wstring Decimal(int value)
     return Util::Text::StringOp::FromInt(value, 0, 0);
 }
 
-// "data"."count" of a reply; 0 when the exchange failed. Throws json::Exception when "data" has
-// no number "count".
+// "data"."count" of a reply; 0 when the exchange failed, and when the count is one no telephone
+// holds (windows of five up to it would keep the device thread for hours). Throws json::Exception
+// when "data" has no number "count".
 int CountOf(const json::Object& reply)
 {
     if (reply.Find(Key::Data) == reply.End())
         return 0;
-    return Data::Envelope::IntegerMember(reply[Key::Data].As<json::Object>(), Key::Count);
+    const int count = Data::Envelope::IntegerMember(reply[Key::Data].As<json::Object>(), Key::Count);
+    return count >= 0 && count <= Data::DeviceRequest::MaxListedCount ? count : 0;
 }
 
 } // namespace
@@ -159,7 +161,7 @@ void CallRecord::LoadFromDevice()
     ProgressBar* progress = ProgressBar::GetInstance();
     // Once more from here when the user asks to load again after a failure.
     for (;;) {
-        if (!UsbPort::IsOpen()) {
+        if (Data::DeviceRequest::LinkLost()) {
             OnUi([this] {
                 statusLabel->SetLabelText(L"0" + kCountUnit);
                 deviceListRequested = false;
@@ -197,12 +199,24 @@ void CallRecord::LoadFromDevice()
 std::optional<int> CallRecord::LoadCallType(int calltype)
 {
     ProgressBar* progress = ProgressBar::GetInstance();
+    // A telephone that went is asked nothing more: the load starts over and finds it gone.
+    const auto linkLost = [progress] {
+        if (!Data::DeviceRequest::LinkLost())
+            return false;
+        progress->SetPosition(0);
+        progress->SetMessage(AppInfo::kCheckUsbText);
+        return true;
+    };
+    if (linkLost())
+        return std::nullopt;
     const int total = QueryTypeCount(ResourceType::DialledCalls + calltype);
     progress->SetMessage(kLoadingType + CallRecords::CallTypeName(calltype) + kLoadingTypeEnd);
     std::vector<std::wstring> problems;
     int loaded = 0;
     const int pages = total / kPageSize + (total % kPageSize != 0 ? 1 : 0);
     for (int page = 0; page < pages; ++page) {
+        if (linkLost())
+            return std::nullopt;
         const int first = kPageSize * page;
         const int last = std::min(first + kPageSize - 1, total - 1);
         Data::Query request(ResourceType::CallRecords, first, kCountWindow);

@@ -14,7 +14,6 @@
 #include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
-#include "usb/UsbPort.h"
 #include "util/FileOps.h"
 #include "util/Log.h"
 #include "util/StringOp.h"
@@ -90,7 +89,7 @@ void CallRecord::SyncAllTask(void* page)
 
 std::optional<std::wstring> CallRecord::StartCopy()
 {
-    if (!UsbPort::IsOpen()) {
+    if (Data::DeviceRequest::LinkLost()) {
         ProgressBar::GetInstance()->SetMessage(AppInfo::kCheckUsbText);
         return std::nullopt;
     }
@@ -143,7 +142,11 @@ void CallRecord::SyncChecked()
         if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
             problems.push_back(kFolderChanged + what);
     };
+    // A telephone that went is asked nothing more; the rows not copied stay checked.
+    bool lost = false;
     for (const Checked& row : checked) {
+        if ((lost = Data::DeviceRequest::LinkLost()))
+            break;
         OnUi([this, &row] {
             const auto found = std::find(deviceList->rowData.begin(), deviceList->rowData.end(), row.row);
             if (found != deviceList->rowData.end())
@@ -166,11 +169,15 @@ void CallRecord::SyncChecked()
         if (!QueryRecordSounds(copy.indexRecord, copy.rcCount, recordings)) {
             ++errors;
             problems.push_back(label + kListUnreadable);
+            if ((lost = Data::DeviceRequest::LinkLost()))
+                break;
             continue;
         }
         recordingTotal += static_cast<int>(recordings.Size());
         bool ok = true;
         for (const json::UnknownElement& recording : recordings) {
+            if ((lost = Data::DeviceRequest::LinkLost()))
+                break;
             const std::wstring name = NameOf(recording);
             const CallRecords::RecordingPaths paths = CallRecords::SplitRecordingName(name);
             const std::optional<std::wstring> startTime = CallRecords::NormalizeRecordTime(paths.fileName);
@@ -188,6 +195,8 @@ void CallRecord::SyncChecked()
                 ++errors;
                 problems.push_back(
                     label + (result == Download::UnsafeName ? kComma + kUnsafeName + paths.devicePath : kFetchFailed));
+                if ((lost = Data::DeviceRequest::LinkLost()))
+                    break;
                 continue;
             }
             CallRecordInfo stored = copy;
@@ -196,6 +205,8 @@ void CallRecord::SyncChecked()
             store(stored, localPath);
             ok = true;
         }
+        if (lost)
+            break;
         if (ok)
             progress->Update(++done, kSyncVerb, n, L"", kUnit);
     }
@@ -208,7 +219,7 @@ void CallRecord::SyncChecked()
     summary += kWithRecordings + Decimal(n - withoutRecordings) + kTotalFrom + Decimal(recordingTotal) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    EndWork(folder, summary, problems);
+    EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems);
     lock.Release();
     ShowProblems(problems);
 }
@@ -230,12 +241,21 @@ void CallRecord::SyncAllRecordings()
     int duplicates = 0;
     int errors = 0;
     std::vector<std::wstring> problems;
+    // The next copy starts where this one stopped.
+    const auto stopAt = [this](int position) { OnUi([this, position] { recordingResume = position; }); };
+    // A telephone that went is asked nothing more.
+    bool lost = false;
     for (int position = first; position < count; ++position) {
+        if ((lost = Data::DeviceRequest::LinkLost())) {
+            stopAt(position);
+            break;
+        }
         json::Array recordings;
         if (!QuerySoundAt(position, recordings)) {
-            OnUi([this, position] { recordingResume = position; });
+            stopAt(position);
             ++errors;
             problems.push_back(kAllListStopped + Decimal(position + 1) + kAllListStoppedEnd);
+            lost = Data::DeviceRequest::LinkLost();
             break;
         }
         if (recordings.Empty())
@@ -268,6 +288,10 @@ void CallRecord::SyncAllRecordings()
         if (result != Download::Stored) {
             ++errors;
             problems.push_back(result == Download::UnsafeName ? kUnsafeName + parts.paths.devicePath : kFetchAllFailed);
+            if ((lost = Data::DeviceRequest::LinkLost())) {
+                stopAt(position);
+                break;
+            }
             continue;
         }
         record.rcPath = localPath;
@@ -283,7 +307,7 @@ void CallRecord::SyncAllRecordings()
     summary += kWithRecordings + Decimal(done) + kTotalFrom + Decimal(count) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    EndWork(folder, summary, problems);
+    EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems);
     ShowProblems(problems);
 }
 
@@ -322,9 +346,10 @@ CallRecord::Download CallRecord::DownloadRecording(const std::wstring& devicePat
     std::string bytes;
     // Sound files stay out of the traffic log.
     Util::SetWriteLog(false);
-    request.Transfer(bytes);
+    const json::Object reply = request.Transfer(bytes);
     Util::SetWriteLog(true);
-    if (bytes.empty())
+    // Only a whole file comes with an empty result; a refusal or a cut answer hands over no bytes.
+    if (!reply.Empty() || bytes.empty())
         return Download::NoBytes;
     const std::optional<CallRecords::LocalRecording> local = CallRecords::LocalRecordingPath(folder, devicePath);
     if (!local)

@@ -138,18 +138,21 @@ TEST_F(Exchange, SilentTelephoneGivesTheErrorObjectAfterOneResend)
 
 TEST_F(Exchange, ReplyMustCarryTheRequestsSession)
 {
+    // An older session is a late answer to an earlier request: dropped, and the request sent
+    // once more when nothing else comes.
     const struct {
         const char* name;
         std::string (*session)(int);
         bool accepted;
+        int requests;
     } cases[] = {
-        {"same", [](int s) { return std::to_string(s); }, true},
-        {"fraction truncated", [](int s) { return std::to_string(s) + ".7"; }, true},
-        {"next", [](int s) { return std::to_string(s + 1); }, false},
-        {"just below", [](int s) { return std::to_string(s - 1) + ".9"; }, false},
-        {"as a string", [](int s) { return "\"" + std::to_string(s) + "\""; }, false},
-        {"huge", [](int) { return std::string("1e300"); }, false},
-        {"null", [](int) { return std::string("null"); }, false},
+        {"same", [](int s) { return std::to_string(s); }, true, 1},
+        {"fraction truncated", [](int s) { return std::to_string(s) + ".7"; }, true, 1},
+        {"next", [](int s) { return std::to_string(s + 1); }, false, 1},
+        {"just below", [](int s) { return std::to_string(s - 1) + ".9"; }, false, 2},
+        {"as a string", [](int s) { return "\"" + std::to_string(s) + "\""; }, false, 1},
+        {"huge", [](int) { return std::string("1e300"); }, false, 1},
+        {"null", [](int) { return std::string("null"); }, false, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,7 +163,7 @@ TEST_F(Exchange, ReplyMustCarryTheRequestsSession)
         auto exchange = Start(request);
         const json::Object reply = Finish(exchange);
         EXPECT_EQ(IsErrorObject(reply), !c.accepted);
-        EXPECT_EQ(script.Requests(), 1);
+        EXPECT_EQ(script.Requests(), c.requests);
     }
 
     Data::GetCount request(Data::ResourceType::ContactCards);
@@ -194,7 +197,7 @@ TEST_F(Exchange, RecordingFileComesBackAsRawBytes)
     EXPECT_FALSE(IsErrorObject(Finish(next)));
 }
 
-TEST(ExchangeWithoutTelephone, ClosedLinkGivesTheErrorObjectAfterTheWriteAttempts)
+TEST(ExchangeWithoutTelephone, ClosedLinkGivesTheErrorObjectAtOnce)
 {
     Harness::TempEnvironment env;
     ASSERT_FALSE(UsbPort::DeviceChange());
@@ -204,7 +207,6 @@ TEST(ExchangeWithoutTelephone, ClosedLinkGivesTheErrorObjectAfterTheWriteAttempt
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(reply.Size(), 1u);
     EXPECT_TRUE(reply.Find("error") != reply.End());
-    // Two sends of ten attempts, each followed by a 500 ms pause.
-    EXPECT_GE(took, 9500ms);
-    EXPECT_LT(took, 30s);
+    // No write attempts on a closed link: ten of them would take five seconds.
+    EXPECT_LT(took, 4s);
 }

@@ -53,6 +53,13 @@ TEST(CommandLineTest, FaultValueAimsAtSomeRequests)
     EXPECT_EQ(fault.message, "满");
     EXPECT_EQ(Standin::ParseFault("slow,ms=20").delayMs, 20);
     EXPECT_EQ(Standin::ParseFault("inflate-count,count=1000000000").count, 1000000000);
+    const Standin::Fault stall = Standin::ParseFault("stall,method=query.children,type=46,ms=5000,frames=2");
+    EXPECT_EQ(stall.kind, FaultKind::Stall);
+    EXPECT_EQ(stall.delayMs, 5000);
+    EXPECT_EQ(stall.frames, 2);
+    EXPECT_EQ(Standin::ParseFault("cut").frames, 1);
+    EXPECT_EQ(Standin::ParseFault("cut,frames=3").kind, FaultKind::Cut);
+    EXPECT_EQ(Standin::ParseFault("hang-up,method=query.children").kind, FaultKind::HangUp);
 }
 
 TEST(CommandLineTest, MistakesAreRefusedWithAMessage)
@@ -68,6 +75,7 @@ TEST(CommandLineTest, MistakesAreRefusedWithAMessage)
                                                {"--sample", "--calls", "-1"},
                                                {"--fault", "explode"},
                                                {"--fault", "silence,when=now"},
+                                               {"--fault", "cut,frames=two"},
                                                {"--refuse", "x"}})
         EXPECT_THROW(ParseCommandLine(arguments), std::invalid_argument) << arguments[0];
 }

@@ -116,6 +116,91 @@ TEST_F(FaultTest, SlowAnswerOfSeveralFramesArrives)
     EXPECT_GE(std::chrono::steady_clock::now() - start, 800ms);
 }
 
+// An answer that comes after the exchange's read gave up (slow by more than its 3 s) is taken by
+// the resend; the telephone's answer to the resend is then stale and shifts nothing after it.
+TEST_F(FaultTest, LateAnswerShiftsNoLaterExchange)
+{
+    phone->Inject(Fault(FaultKind::Slow).For("getcount", Type::ContactCards).Delay(4000));
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+    EXPECT_TRUE(phone->WaitForRequests(2, 5s)) << "sent once more";
+    for (int begin = 0; begin < 20; begin += 5) {
+        const json::Object reply = Data::Query(Type::ContactCards, begin, begin + 4).Transfer();
+        const json::Array& children = ChildrenOf(reply);
+        ASSERT_EQ(children.Size(), 5u) << begin;
+        EXPECT_EQ(TextOf(children[0].As<json::Object>(), "name"), phone->Store().Cards()[begin].name) << begin;
+    }
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::GroupDirectory).Transfer()), "count"), 180);
+}
+
+// The same batch sent again because its answer broke or came late is answered again, not stored
+// again.
+TEST_F(FaultTest, ResentBatchIsStoredOnce)
+{
+    for (const Fault& fault : {Fault(FaultKind::BrokenFrame), Fault(FaultKind::Slow).Delay(4000)}) {
+        SCOPED_TRACE(static_cast<int>(fault.kind));
+        phone->Inject(fault.For("create", Type::ContactCards));
+        const std::size_t heard = phone->Requests().size();
+        const std::size_t held = phone->Store().Cards().size();
+        Data::SyncContact sync(false);
+        for (int i = 0; i < 10; ++i)
+            sync.AppendCard({L"卡" + std::to_wstring(i), L"K", L"10086", L"1"});
+        EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0);
+        EXPECT_TRUE(phone->WaitForRequests(heard + 2, 5s)) << "sent twice";
+        // Asked after the batch and its resend, so answered after both.
+        EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), held + 10);
+        EXPECT_EQ(phone->Store().Cards().size(), held + 10);
+    }
+}
+
+// The memory of answers belongs to one conversation: a program that connects anew starts its
+// session numbers again, so the same number is then a new request.
+TEST_F(FaultTest, SameBatchAgainIsStoredOnceUntilTheProgramConnectsAnew)
+{
+    const std::size_t held = phone->Store().Cards().size();
+    Data::SyncContact sync(false);
+    sync.AppendCard({L"卡", L"K", L"10086", L"1"});
+    EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0);
+    EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0) << "the same session and text again";
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), held + 1);
+
+    ASSERT_TRUE(UsbPort::Reset());
+    EXPECT_EQ(NumberOf(sync.Transfer(), "return_code"), 0);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), held + 2);
+}
+
+// A telephone stopped in the middle of an answer and then going on: the answer may be lost, but
+// every exchange after it gets its own.
+TEST_F(FaultTest, StallInTheMiddleOfAnAnswerShiftsNothing)
+{
+    phone->Inject(Fault(FaultKind::Stall).For("query.children", Type::ContactCards).Delay(4000).AfterFrames(1));
+    const json::Object stalled = Data::Query(Type::ContactCards, 0, 49).Transfer();
+    EXPECT_TRUE(IsErrorObject(stalled) || ChildrenOf(stalled).Size() == 50u);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+    EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 10, 14).Transfer()).Size(), 5u);
+}
+
+TEST_F(FaultTest, CutAnswerFailsAndTheNextIsWhole)
+{
+    phone->Inject(Fault(FaultKind::Cut).For("query.children", Type::ContactCards).AfterFrames(1));
+    EXPECT_TRUE(IsErrorObject(Data::Query(Type::ContactCards, 0, 49).Transfer()));
+    EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 0, 49).Transfer()).Size(), 50u);
+}
+
+// A telephone that hangs up is asked nothing more, not even once again, though it would listen.
+TEST_F(FaultTest, HangUpLosesTheLinkAndEndsTheExchangeAtOnce)
+{
+    phone->Inject(Fault(FaultKind::HangUp).For("getcount"));
+    EXPECT_TRUE(IsErrorObject(Data::GetCount(Type::ContactCards).Transfer()));
+    EXPECT_TRUE(Data::DeviceRequest::LinkLost());
+    // What is written still reaches the telephone: the next request it hears is this one.
+    const Data::GetCount next(Type::Pictures);
+    const std::string frame = Data::USBPacket(&next).Serialize();
+    ASSERT_GT(UsbPort::WriteToUsb(frame.data(), static_cast<unsigned>(frame.size())), 0u);
+    ASSERT_TRUE(phone->WaitForRequests(2, 5s));
+    const std::vector<json::Object> heard = phone->Requests();
+    EXPECT_EQ(TextOf(heard[1], "type"), "47");
+}
+
 TEST_F(FaultTest, DropOutAfterFramesLeavesNoDevice)
 {
     phone->UnplugAfterFrames(2);

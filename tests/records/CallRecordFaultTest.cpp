@@ -1,0 +1,256 @@
+// The call-record page against a telephone that fails: cut or refused downloads, a telephone that
+// hangs up in the middle of the work, counts no telephone holds.
+#include <algorithm>
+#include <set>
+
+#include "app/records/calls/CallRecordFiles.h"
+#include "app/shell/ControlIds.h"
+#include "app/shell/StaticX.h"
+#include "protocol/ProtocolConstants.h"
+#include "tests/records/CallPageFixture.h"
+
+namespace {
+
+using namespace CallPageTest;
+using Standin::Fault;
+using Standin::FaultKind;
+namespace Type = Data::ResourceType;
+
+const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
+const std::wstring kCheckUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
+
+// A request as the telephone heard it: method, type, "id" and the "begin" of a window.
+struct Heard {
+    std::string method;
+    std::string type;
+    int id = 0;
+    int begin = -1;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out)
+{
+    *out << heard.method << " " << heard.type << " id=" << heard.id << " begin=" << heard.begin;
+}
+
+class CallRecordFaultTest : public CallPageFixture {
+protected:
+    fs::path LocalFile(const std::string& devicePath) const
+    {
+        const std::size_t slash = devicePath.rfind('/');
+        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
+    }
+
+    std::size_t IndexEntries() const
+    {
+        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string())).elements.Size();
+    }
+
+    // Every file in the working folder's sub-folders: stored recordings and anything left of them.
+    std::vector<fs::path> FilesBelowTheFolder() const
+    {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(Folder())) {
+            if (entry.is_regular_file() && entry.path().parent_path() != Folder())
+                files.push_back(entry.path());
+        }
+        return files;
+    }
+
+    // The call-record requests the telephone heard (calls, recordings and their counts).
+    std::vector<Heard> HeardRequests() const
+    {
+        std::vector<Heard> heard;
+        for (const json::Object& request : phone->Requests()) {
+            Heard one{request["method"].As<json::String>().Value(), request["type"].As<json::String>().Value()};
+            static const std::set<std::string> callTypes{"45", "46", "51", "52", "53", "54"};
+            if (!callTypes.contains(one.type))
+                continue;
+            if (request.Find("id") != request.End())
+                one.id = static_cast<int>(request["id"].As<json::Number>().Value());
+            if (one.type == "45" && one.method == "query.children")
+                one.begin = static_cast<int>(request["data"]["begin"].As<json::Number>().Value());
+            heard.push_back(one);
+        }
+        return heard;
+    }
+
+    void CopyChecked(std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            Page().deviceList->SetCheck(row, true);
+        RunOnDeviceThread(ControlId::ToPcButton);
+    }
+};
+
+// Calls with one recording each; the first recording is long enough for three frames.
+PhoneBook CallsWithRecordings(int calls)
+{
+    PhoneBook book;
+    for (int i = 0; i < calls; ++i)
+        book.Add(1, 1 + i, 9, "1380000000" + std::to_string(i), std::to_wstring(i + 1) + L"号", 1);
+    book.content.recordingFiles[book.content.calls[0].recordings[0].path] = "OggS" + std::string(5479, '\x5c');
+    return book;
+}
+
+TEST_F(CallRecordFaultTest, CutDownloadKeepsNothingAndIsFetchedByTheNextCopy)
+{
+    PhoneBook book = CallsWithRecordings(1);
+    const std::string path = book.content.calls[0].recordings[0].path;
+    // The call's list of recordings passes; the file's answer stops after two of its three frames.
+    phone->Inject(Fault(FaultKind::Cut).For("query.children", Type::Recordings).Skip(1).AfterFrames(2));
+    Start(book);
+    CallRecord& page = ShowPage(1);
+
+    CopyChecked({0});
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共1个录音文件，同步错误的个数：1");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 1号，获取录音文件内容失败。" + kRule});
+    EXPECT_EQ(FilesBelowTheFolder(), std::vector<fs::path>{});
+    EXPECT_EQ(IndexEntries(), 0u);
+    EXPECT_EQ(page.pcList->GetItemCount(), 0);
+
+    CopyChecked({0});
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共1个录音文件");
+    EXPECT_EQ(ReadFile(LocalFile(path)), phone->Store().ReadRecording(path).value_or("")) << "whole";
+    EXPECT_EQ(IndexEntries(), 1u);
+}
+
+TEST_F(CallRecordFaultTest, RefusedDownloadKeepsNothingAndIsFetchedByTheNextCopy)
+{
+    PhoneBook book = CallsWithRecordings(1);
+    const std::string path = book.content.calls[0].recordings[0].path;
+    // The entry at position 0 passes; the request for its file is refused.
+    phone->Inject(Fault(FaultKind::Refuse).For("query.children", Type::Recordings).Skip(1));
+    Start(book);
+    ShowPage(1);
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：0，共1个录音文件，同步错误的个数：1");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 获取所有录音文件内容失败。" + kRule});
+    EXPECT_EQ(FilesBelowTheFolder(), std::vector<fs::path>{});
+    EXPECT_EQ(IndexEntries(), 0u);
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共1个录音文件");
+    EXPECT_EQ(ReadFile(LocalFile(path)), phone->Store().ReadRecording(path).value_or(""));
+    EXPECT_EQ(IndexEntries(), 1u);
+}
+
+// The telephone hangs up on the third window of received calls: the load asks nothing more and
+// says so, and the page reads as without a telephone.
+TEST_F(CallRecordFaultTest, LoadEndsAtOnceWhenTheTelephoneHangsUp)
+{
+    PhoneBook book;
+    for (int i = 0; i < 30; ++i)
+        book.Add(1, 1 + i % 28, 9 + i / 28, "1380000" + std::to_string(1000 + i), L"", 0);
+    book.Add(2, 28, 20, "02155501234", L"", 0);
+    phone->Inject(Fault(FaultKind::HangUp).For("query.children", Type::CallRecords).Skip(2));
+    Start(book);
+    dialog->OnCommand(ControlId::NavCallRecord);
+    CallRecord& page = Page();
+    EXPECT_TRUE(WaitFor([] { return Message() == kCheckUsb; }));
+    Drain(TaskThread::GetDeviceThread());
+
+    EXPECT_EQ(page.statusLabel->labelText, L"0 条");
+    EXPECT_FALSE(page.deviceListRequested) << "the next show loads again";
+    EXPECT_EQ(page.deviceList->GetItemCount(), 10);
+    EXPECT_TRUE(Shown().empty()) << "no offer to load again from a telephone that is gone";
+    const std::vector<Heard> heard = HeardRequests();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back(), (Heard{"query.children", "45", 0, 10})) << "nothing asked after it";
+    EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const Heard& h) { return h.begin >= 0; }), 3);
+}
+
+TEST_F(CallRecordFaultTest, CopyOfAllRecordingsEndsAtOnceWhenTheTelephoneHangsUp)
+{
+    PhoneBook book = CallsWithRecordings(5);
+    // Position 0 and its file pass, position 1 passes; the telephone hangs up on its file.
+    phone->Inject(Fault(FaultKind::HangUp).For("query.children", Type::Recordings).Skip(3));
+    Start(book);
+    CallRecord& page = ShowPage(5);
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), kCheckUsb);
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 获取所有录音文件内容失败。" + kRule});
+    EXPECT_EQ(page.recordingResume, 1);
+    EXPECT_EQ(IndexEntries(), 1u) << "what was stored is listed";
+    EXPECT_EQ(HeardRequests().back(), (Heard{"query.children", "46", 1})) << "nothing asked after it";
+}
+
+TEST_F(CallRecordFaultTest, CopyOfCheckedRecordsEndsAtOnceWhenTheTelephoneHangsUp)
+{
+    PhoneBook book = CallsWithRecordings(3);
+    // The first call's list and file pass, the second call's list passes; the telephone hangs up
+    // on its file.
+    phone->Inject(Fault(FaultKind::HangUp).For("query.children", Type::Recordings).Skip(3));
+    Start(book);
+    CallRecord& page = ShowPage(3);
+
+    CopyChecked({0, 1, 2});
+    EXPECT_EQ(Message(), kCheckUsb);
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 2号，获取录音文件内容失败。" + kRule});
+    EXPECT_TRUE(page.deviceList->GetCheck(2)) << "not copied, still checked";
+    EXPECT_TRUE(page.deviceList->isEnabled());
+    EXPECT_EQ(IndexEntries(), 1u);
+    EXPECT_EQ(HeardRequests().back(), (Heard{"query.children", "46", 1})) << "nothing asked after it";
+}
+
+// A count no telephone holds is a count that could not be read: nothing is asked up to it.
+struct InflatedCount {
+    const char* name;
+    const char* method;
+    int type;
+    const wchar_t* countLabel; // after the load
+    int loaded;
+};
+
+void PrintTo(const InflatedCount& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const InflatedCount InflatedCounts[] = {
+    {"all_calls", "getcount", Type::CallRecords, L"0 条", 15},
+    {"received_calls", "query.children", Type::ReceivedCalls, L"15 条", 3},
+    {"recordings", "query.children", Type::RecordingCount, L"15 条", 15},
+};
+
+class InflatedCountTest : public CallRecordFaultTest, public ::testing::WithParamInterface<InflatedCount> {};
+
+TEST_P(InflatedCountTest, AsksForNothingUpToIt)
+{
+    const InflatedCount& c = GetParam();
+    PhoneBook book;
+    for (int i = 0; i < 12; ++i)
+        book.Add(1, 1 + i, 9, "1380013800" + std::to_string(i % 10), L"", 1);
+    for (int i = 0; i < 3; ++i)
+        book.Add(2, 20 + i, 10, "02155501234", L"", 0);
+    phone->Inject(Fault(FaultKind::InflateCount).For(c.method, c.type).Counting(1000000000));
+    Start(book);
+    CallRecord& page = ShowPage(c.loaded);
+    EXPECT_EQ(page.statusLabel->labelText, c.countLabel);
+    const auto windows = [this](int calltype) {
+        int count = 0;
+        for (const json::Object& request : phone->Requests())
+            count += request["type"].As<json::String>().Value() == "45" && request.Find("data") != request.End() &&
+                request["data"]["calltype"].As<json::Number>().Value() == calltype;
+        return count;
+    };
+    EXPECT_EQ(windows(1), c.type == Type::ReceivedCalls ? 0 : 3);
+    EXPECT_EQ(windows(2), 1);
+
+    if (c.type != Type::RecordingCount)
+        return;
+    const std::size_t heard = phone->Requests().size();
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：0，共0个录音文件");
+    const std::vector<Heard> after = HeardRequests();
+    EXPECT_EQ(std::count_if(after.begin() + static_cast<long>(heard), after.end(),
+                            [](const Heard& h) { return h.type == "46"; }),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Telephone, InflatedCountTest, ::testing::ValuesIn(InflatedCounts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
