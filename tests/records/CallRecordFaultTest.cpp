@@ -153,7 +153,8 @@ TEST_F(CallRecordFaultTest, LoadEndsAtOnceWhenTheTelephoneHangsUp)
 
     EXPECT_EQ(page.statusLabel->labelText, L"0 条");
     EXPECT_FALSE(page.deviceListRequested) << "the next show loads again";
-    EXPECT_EQ(page.deviceList->GetItemCount(), 10);
+    // The telephone that hung up has gone: its rows go with it.
+    EXPECT_TRUE(WaitFor([&page] { return page.deviceList->GetItemCount() == 0; }));
     EXPECT_TRUE(Shown().empty()) << "no offer to load again from a telephone that is gone";
     const std::vector<Heard> heard = HeardRequests();
     ASSERT_FALSE(heard.empty());
