@@ -118,4 +118,49 @@ TEST(CellText, BuiltInDateFormatsAndThe1904System)
     EXPECT_EQ(Spreadsheet::DisplayedText(cell, sheet), L"1904/1/2");
 }
 
+TEST(SheetData, CellsInAnyOrderAndTheUsedSize)
+{
+    SheetData sheet;
+    EXPECT_EQ(sheet.LastRow(), 0);
+    EXPECT_EQ(sheet.Find(1, 1), nullptr);
+    const auto text = [](const wchar_t* value) {
+        Cell cell;
+        cell.kind = Cell::Kind::Text;
+        cell.text = value;
+        return cell;
+    };
+    sheet.Set(5, 3, text(L"e3"));
+    sheet.Set(2, 7, text(L"b7"));
+    sheet.Set(5, 1, text(L"e1"));
+    sheet.Set(5, 3, text(L"E3"));
+    sheet.Set(1048576, 2, text(L"last"));
+    EXPECT_EQ(sheet.Count(), 4u);
+    EXPECT_EQ(sheet.TextCharacters(), 10u);
+    EXPECT_EQ(sheet.LastRow(), 1048576);
+    EXPECT_EQ(sheet.LastColumn(), 7);
+    ASSERT_NE(sheet.Find(5, 3), nullptr);
+    EXPECT_EQ(sheet.Find(5, 3)->text, L"E3");
+    EXPECT_EQ(sheet.Find(5, 1)->text, L"e1");
+    EXPECT_EQ(sheet.Find(5, 2), nullptr);
+    EXPECT_EQ(sheet.Find(3, 7), nullptr);
+    EXPECT_EQ(sheet.Find(0, 1), nullptr);
+    EXPECT_EQ(sheet.Find(1048577, 2), nullptr);
+
+    sheet.Erase(1048576, 2);
+    sheet.Erase(4, 4);
+    EXPECT_EQ(sheet.LastRow(), 5);
+    sheet.Erase(2, 7);
+    EXPECT_EQ(sheet.LastRow(), 5);
+    EXPECT_EQ(sheet.LastColumn(), 3);
+    EXPECT_EQ(sheet.Count(), 2u);
+    EXPECT_EQ(sheet.TextCharacters(), 4u);
+    sheet.Erase(5, 1);
+    sheet.Erase(5, 3);
+    EXPECT_EQ(sheet.LastRow(), 0);
+    EXPECT_EQ(sheet.LastColumn(), 0);
+    sheet.Set(3, 2, text(L"again"));
+    EXPECT_EQ(sheet.Find(3, 2)->text, L"again");
+    EXPECT_EQ(sheet.LastRow(), 3);
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +28,7 @@ public:
     // Characters of text held by the cells.
     std::size_t TextCharacters() const { return textCharacters_; }
     // The last row and column that hold a cell (0 when the sheet is empty).
-    int LastRow() const;
+    int LastRow() const { return lastRow_; }
     int LastColumn() const { return lastColumn_; }
 
     // Number formats of the workbook by index; 0 is General.
@@ -36,9 +36,18 @@ public:
     bool date1904 = false;
 
 private:
-    std::map<int, std::vector<std::pair<int, Cell>>> rows_;
+    // A row's cells in column order.
+    using Row = std::vector<std::pair<int, Cell>>;
+
+    const Row* RowOf(int row) const;
+
+    // By row number: 1 + the row's place in rows_, 0 for a row that never held a cell. Four
+    // bytes a row keep every lookup direct, even for a cell in the last row of a sheet.
+    std::vector<std::uint32_t> slots_;
+    std::vector<Row> rows_;
     std::size_t count_ = 0;
     std::size_t textCharacters_ = 0;
+    int lastRow_ = 0;
     int lastColumn_ = 0;
 };
 

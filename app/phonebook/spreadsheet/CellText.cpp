@@ -1,5 +1,6 @@
 #include "app/phonebook/spreadsheet/CellText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cwchar>
@@ -266,12 +267,10 @@ bool IsGeneral(const std::wstring& code)
 {
     if (code == L"@")
         return true;
-    if (code.size() != 7)
-        return false;
-    std::wstring lower = code;
-    for (auto& c : lower)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return lower == L"general";
+    static constexpr std::wstring_view general = L"general";
+    return code.size() == general.size() &&
+        std::equal(code.begin(), code.end(), general.begin(),
+                   [](wchar_t c, wchar_t lower) { return std::towlower(c) == static_cast<wint_t>(lower); });
 }
 
 } // namespace

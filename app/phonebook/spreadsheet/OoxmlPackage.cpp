@@ -81,6 +81,16 @@ std::string_view View(const xmlChar* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
+// A NUL-terminated name against a view, without measuring the name first.
+bool NameIs(const xmlChar* text, std::string_view name)
+{
+    std::size_t i = 0;
+    for (; i < name.size(); ++i)
+        if (text[i] != static_cast<unsigned char>(name[i]))
+            return false;
+    return text[i] == 0;
+}
+
 Namespace SpaceOf(std::string_view uri)
 {
     if (uri.empty())
@@ -261,10 +271,13 @@ std::string_view Attributes::Get(std::string_view localName) const
 
 std::string_view Attributes::Get(Namespace space, std::string_view localName) const
 {
-    // Five pointers per attribute: local name, prefix, namespace, value start, value end.
+    // Five pointers per attribute: local name, prefix, namespace, value start, value end. The
+    // cells of a sheet ask for their attributes by name, so this is one of the hottest loops.
     for (int i = 0; i < count_; ++i) {
         const unsigned char* const* attribute = values_ + 5 * i;
-        if (View(attribute[0]) == localName && SpaceOf(View(attribute[2])) == space)
+        if ((attribute[2] == nullptr) != (space == Namespace::None) || !NameIs(attribute[0], localName))
+            continue;
+        if (space == Namespace::None || SpaceOf(View(attribute[2])) == space)
             return std::string_view(reinterpret_cast<const char*>(attribute[3]),
                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
     }
