@@ -12,11 +12,18 @@ bool ColumnBefore(const std::pair<int, Cell>& entry, int column)
 
 } // namespace
 
+std::uint32_t SheetData::Slot(int row) const
+{
+    if (row < 1)
+        return 0;
+    const auto page = static_cast<std::size_t>(row / PageRows);
+    return page < pages_.size() && pages_[page] ? pages_[page][static_cast<std::size_t>(row % PageRows)] : 0;
+}
+
 const SheetData::Row* SheetData::RowOf(int row) const
 {
-    if (row < 1 || static_cast<std::size_t>(row) >= slots_.size() || slots_[static_cast<std::size_t>(row)] == 0)
-        return nullptr;
-    return &rows_[slots_[static_cast<std::size_t>(row)] - 1];
+    const std::uint32_t slot = Slot(row);
+    return slot == 0 ? nullptr : &rows_[slot - 1];
 }
 
 const Cell* SheetData::Find(int row, int column) const
@@ -30,27 +37,29 @@ const Cell* SheetData::Find(int row, int column) const
 
 void SheetData::Set(int row, int column, Cell cell)
 {
-    const auto index = static_cast<std::size_t>(row);
-    if (index >= slots_.size())
-        slots_.resize(index + 1);
-    if (slots_[index] == 0) {
+    const auto page = static_cast<std::size_t>(row / PageRows);
+    if (page >= pages_.size())
+        pages_.resize(page + 1);
+    if (!pages_[page])
+        pages_[page] = std::make_unique<std::uint32_t[]>(PageRows);
+    std::uint32_t& slot = pages_[page][static_cast<std::size_t>(row % PageRows)];
+    if (slot == 0) {
         // Rows tend to be alike: room for as many cells as the row before saves regrowing.
         const std::size_t room = rows_.empty() ? 0 : rows_.back().size();
         rows_.emplace_back().reserve(room);
-        slots_[index] = static_cast<std::uint32_t>(rows_.size());
+        slot = static_cast<std::uint32_t>(rows_.size());
     }
-    Row& cells = rows_[slots_[index] - 1];
-    // Readers deliver a row's cells left to right, so appending is the common case.
-    auto at = cells.empty() || cells.back().first < column
-        ? cells.end()
-        : std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
+    Row& cells = rows_[slot - 1];
     textCharacters_ += cell.text.size();
-    if (at != cells.end() && at->first == column) {
+    // Readers deliver a row's cells left to right, so appending is the common case.
+    const bool append = cells.empty() || cells.back().first < column;
+    const auto at = append ? cells.end() : std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
+    if (!append && at->first == column) {
         textCharacters_ -= at->second.text.size();
         at->second = std::move(cell);
         return;
     }
-    cells.insert(at, {column, std::move(cell)});
+    cells.emplace(at, column, std::move(cell));
     ++count_;
     lastRow_ = std::max(lastRow_, row);
     lastColumn_ = std::max(lastColumn_, column);
@@ -60,7 +69,7 @@ void SheetData::Erase(int row, int column)
 {
     if (RowOf(row) == nullptr)
         return;
-    Row& cells = rows_[slots_[static_cast<std::size_t>(row)] - 1];
+    Row& cells = rows_[Slot(row) - 1];
     const auto at = std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
     if (at == cells.end() || at->first != column)
         return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,10 +43,14 @@ private:
 
     const Row* RowOf(int row) const;
 
-    // By row number: 1 + the row's place in rows_, 0 for a row that never held a cell. Four
-    // bytes a row keep every lookup direct, even for a cell in the last row of a sheet.
-    std::vector<std::uint32_t> slots_;
-    std::vector<Row> rows_;
+    std::uint32_t Slot(int row) const;
+
+    // Row numbers lead to their row through pages of slots (1 + the row's place in rows_, 0
+    // for a row that never held a cell), so a cell far down a sheet takes one page, not a
+    // table as long as the sheet; and no block of the store grows large.
+    static constexpr int PageRows = 4096;
+    std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
+    std::deque<Row> rows_;
     std::size_t count_ = 0;
     std::size_t textCharacters_ = 0;
     int lastRow_ = 0;

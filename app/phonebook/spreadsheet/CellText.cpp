@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <cwchar>
-#include <cwctype>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -76,7 +75,7 @@ std::string ValueNumber(double value)
     if (value == 0)
         return "0";
     if (std::trunc(value) == value && std::fabs(value) < WholeDigitsLimit)
-        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr);
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr);
     if (!std::isfinite(value))
         return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
     Significant number = SignificantOf(value);
@@ -267,10 +266,12 @@ bool IsGeneral(const std::wstring& code)
 {
     if (code == L"@")
         return true;
+    // "General" in any letter case; asked for every number cell, so without the locale.
     static constexpr std::wstring_view general = L"general";
     return code.size() == general.size() &&
-        std::equal(code.begin(), code.end(), general.begin(),
-                   [](wchar_t c, wchar_t lower) { return std::towlower(c) == static_cast<wint_t>(lower); });
+        std::equal(code.begin(), code.end(), general.begin(), [](wchar_t c, wchar_t lower) {
+            return (c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) == lower;
+        });
 }
 
 } // namespace
