@@ -1,14 +1,10 @@
 #include "app/phonebook/spreadsheet/OoxmlPackage.h"
 
-#include <algorithm>
-#include <array>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <libxml/parser.h>
 #include <minizip/unzip.h>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "app/phonebook/spreadsheet/Limits.h"
@@ -122,119 +118,30 @@ struct ParserFree {
     }
 };
 
-// Inflates a part on a thread of its own, a few chunks ahead of the parser that pulls them,
-// so that inflating and parsing overlap. Counts the real size against the bound, since the
-// size a part claims may lie.
-class Inflater {
-public:
-    Inflater(unzFile zip, std::uint64_t claimedSize)
-        : zip_(zip), chunkSize_(static_cast<std::size_t>(std::clamp<std::uint64_t>(claimedSize + 1, 4096, 65536)))
-    {
-        for (Chunk& chunk : chunks_)
-            chunk.bytes = std::make_unique_for_overwrite<char[]>(chunkSize_);
-        worker_ = std::thread([this] { Run(); });
-    }
-    ~Inflater() { Finish(); }
-    Inflater(const Inflater&) = delete;
-    Inflater& operator=(const Inflater&) = delete;
-
-    // For the parser: up to `length` bytes; 0 at the end, -1 when the entry is broken or too large.
-    int Read(char* buffer, int length)
-    {
-        if (!holding_ || offset_ == chunks_[current_].size) {
-            std::unique_lock lock(mutex_);
-            if (holding_) {
-                holding_ = false;
-                current_ = (current_ + 1) % Depth;
-                --filled_;
-                changed_.notify_all();
-            }
-            changed_.wait(lock, [this] { return filled_ > 0 || ended_ || broken_ || tooLarge_; });
-            if (broken_ || tooLarge_)
-                return -1;
-            if (filled_ == 0)
-                return 0;
-            holding_ = true;
-            offset_ = 0;
-        }
-        const Chunk& chunk = chunks_[current_];
-        const std::size_t count = std::min(static_cast<std::size_t>(length), chunk.size - offset_);
-        std::memcpy(buffer, chunk.bytes.get() + offset_, count);
-        offset_ += count;
-        return static_cast<int>(count);
-    }
-
-    // Stops the thread; after it the flags hold still.
-    void Finish()
-    {
-        if (!worker_.joinable())
-            return;
-        {
-            std::lock_guard lock(mutex_);
-            stopped_ = true;
-        }
-        changed_.notify_all();
-        worker_.join();
-    }
-    bool Broken() const { return broken_; }
-    bool TooLarge() const { return tooLarge_; }
-
-private:
-    static constexpr std::size_t Depth = 4;
-
-    struct Chunk {
-        std::unique_ptr<char[]> bytes;
-        std::size_t size = 0;
-    };
-
-    void Run()
-    {
-        for (std::size_t next = 0;; next = (next + 1) % Depth) {
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return stopped_ || filled_ < Depth; });
-                if (stopped_)
-                    return;
-            }
-            // The parser holds only chunks counted in filled_, so this one is free to fill.
-            const int got = unzReadCurrentFile(zip_, chunks_[next].bytes.get(), static_cast<unsigned>(chunkSize_));
-            std::lock_guard lock(mutex_);
-            if (got > 0) {
-                total_ += static_cast<std::uint64_t>(got);
-                tooLarge_ = total_ > Limits::PartBytes;
-                chunks_[next].size = static_cast<std::size_t>(got);
-                ++filled_;
-            }
-            broken_ = got < 0;
-            ended_ = got == 0;
-            changed_.notify_all();
-            if (broken_ || ended_ || tooLarge_)
-                return;
-        }
-    }
-
-    unzFile zip_;
-    const std::size_t chunkSize_;
-    std::array<Chunk, Depth> chunks_;
-    // The parser's side, touched by the parser only.
-    std::size_t current_ = 0;
-    std::size_t offset_ = 0;
-    bool holding_ = false;
-    // Shared, under the mutex.
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t filled_ = 0;
-    std::uint64_t total_ = 0;
-    bool ended_ = false;
-    bool broken_ = false;
-    bool tooLarge_ = false;
-    bool stopped_ = false;
-    std::thread worker_;
+// The part's bytes as the parser pulls them, inflated a chunk at a time and counted against
+// the bound, since the size a part claims may lie.
+struct PartStream {
+    explicit PartStream(unzFile file) : zip(file) {}
+    unzFile zip;
+    std::uint64_t total = 0;
+    bool broken = false;
+    bool tooLarge = false;
 };
 
 int ReadPart(void* context, char* buffer, int length)
 {
-    return static_cast<Inflater*>(context)->Read(buffer, length);
+    auto* stream = static_cast<PartStream*>(context);
+    const int got = unzReadCurrentFile(stream->zip, buffer, static_cast<unsigned>(length));
+    if (got < 0) {
+        stream->broken = true;
+        return -1;
+    }
+    stream->total += static_cast<std::uint64_t>(got);
+    if (stream->total > Limits::PartBytes) {
+        stream->tooLarge = true;
+        return -1;
+    }
+    return got;
 }
 
 // Carries the handler through libxml2's C callbacks; an exception thrown by the handler is
@@ -436,25 +343,24 @@ bool Package::Parse(const std::string& part, Handler& handler) const
     sax.cdataBlock = Characters;
     sax.serror = Silent;
     SaxContext context(handler);
-    Inflater inflater(zip, info.uncompressed_size);
+    PartStream stream(zip);
     // The parser pulls the part as it goes: cheaper than pushing chunks at it.
     std::unique_ptr<xmlParserCtxt, ParserFree> parser(
-        xmlCreateIOParserCtxt(&sax, &context, ReadPart, nullptr, &inflater, XML_CHAR_ENCODING_NONE));
+        xmlCreateIOParserCtxt(&sax, &context, ReadPart, nullptr, &stream, XML_CHAR_ENCODING_NONE));
     if (parser) {
         context.parser = parser.get();
         xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         xmlParseDocument(parser.get());
     }
-    inflater.Finish();
 
     const bool crcBad = unzCloseCurrentFile(zip) == UNZ_CRCERROR;
     if (!parser)
         Damaged("the XML reader could not start");
     if (context.failure)
         std::rethrow_exception(context.failure);
-    if (inflater.TooLarge())
+    if (stream.tooLarge)
         TooLarge();
-    if (inflater.Broken() || crcBad)
+    if (stream.broken || crcBad)
         Damaged("the archive's entry " + part + " is broken");
     if (!parser->wellFormed)
         Damaged("the XML of " + part + " is broken or cut short");

@@ -36,6 +36,19 @@ public:
     // An attribute without a namespace prefix, by name.
     std::string_view Get(std::string_view localName) const;
     std::string_view Get(Namespace space, std::string_view localName) const;
+    // Calls visit(name, value) for each attribute without a namespace prefix: one pass for an
+    // element whose attributes are all wanted.
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        for (int i = 0; i < count_; ++i) {
+            const unsigned char* const* attribute = values_ + 5 * i;
+            if (attribute[2] == nullptr)
+                visit(std::string_view(reinterpret_cast<const char*>(attribute[0])),
+                      std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                       static_cast<std::size_t>(attribute[4] - attribute[3])));
+        }
+    }
 
 private:
     const unsigned char** values_;

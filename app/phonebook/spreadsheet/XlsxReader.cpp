@@ -273,6 +273,26 @@ private:
     Section section_ = Section::Other;
 };
 
+// A cell's type ("t"); numbers are the default, and so is a type this reader does not know.
+enum class ValueType { Number, Shared, Inline, Formula, Boolean, Error, Date };
+
+ValueType TypeOf(std::string_view type)
+{
+    if (type == "s")
+        return ValueType::Shared;
+    if (type == "inlineStr")
+        return ValueType::Inline;
+    if (type == "str")
+        return ValueType::Formula;
+    if (type == "b")
+        return ValueType::Boolean;
+    if (type == "e")
+        return ValueType::Error;
+    if (type == "d")
+        return ValueType::Date;
+    return ValueType::Number;
+}
+
 class Worksheet : public Ooxml::Handler {
 public:
     Worksheet(SheetData& sheet, const std::vector<std::wstring>& strings, std::size_t styles)
@@ -296,7 +316,17 @@ public:
                 Damaged("a row number is outside the sheet");
             column_ = 0;
         } else if (element.depth == 3 && element.name == "c" && inSheetData_) {
-            const std::string_view reference = attributes.Get("r");
+            std::string_view reference;
+            std::string_view style;
+            type_ = ValueType::Number;
+            attributes.ForEach([&](std::string_view name, std::string_view value) {
+                if (name == "r")
+                    reference = value;
+                else if (name == "t")
+                    type_ = TypeOf(value);
+                else if (name == "s")
+                    style = value;
+            });
             int row = row_;
             int column = column_ + 1;
             if (!reference.empty() && !ParseReference(reference, row, column))
@@ -305,9 +335,8 @@ public:
                 Damaged("a cell lies outside the sheet");
             row_ = row;
             column_ = column;
-            type_ = attributes.Get("t");
-            const int style = ToInt(attributes.Get("s"), 0);
-            format_ = style >= 0 && static_cast<std::size_t>(style) < styles_ ? style + 1 : 0;
+            const int index = ToInt(style, 0);
+            format_ = index >= 0 && static_cast<std::size_t>(index) < styles_ ? index + 1 : 0;
             value_.clear();
             inline_.Clear();
             inCell_ = true;
@@ -352,27 +381,27 @@ private:
     {
         Cell cell;
         cell.format = format_;
-        if (type_ == "s" && value_.empty()) {
+        if (type_ == ValueType::Shared && value_.empty()) {
             // A shared-string cell without an index holds nothing, as other readers take it.
-        } else if (type_ == "s") {
+        } else if (type_ == ValueType::Shared) {
             double index = -1;
             if (!ParseNumber(value_, index) || index < 0 || index >= static_cast<double>(strings_.size()))
                 Damaged("a cell refers to a shared string that does not exist");
             cell.kind = Cell::Kind::Text;
             cell.text = strings_[static_cast<std::size_t>(index)];
-        } else if (type_ == "inlineStr") {
+        } else if (type_ == ValueType::Inline) {
             cell.kind = Cell::Kind::Text;
             cell.text = inline_.Take();
-        } else if (type_ == "str") {
+        } else if (type_ == ValueType::Formula) {
             cell.kind = Cell::Kind::Text;
             cell.text = FromUTF8(value_);
-        } else if (type_ == "b") {
+        } else if (type_ == ValueType::Boolean) {
             cell.kind = Cell::Kind::Boolean;
             cell.number = value_ == "1" || value_ == "true" ? 1 : 0;
-        } else if (type_ == "e") {
+        } else if (type_ == ValueType::Error) {
             cell.kind = Cell::Kind::Error;
             cell.text = FromUTF8(value_);
-        } else if (type_ == "d") {
+        } else if (type_ == ValueType::Date) {
             if (ParseIsoDate(value_, cell.number)) {
                 cell.kind = Cell::Kind::Number;
                 if (!IsDateFormat(sheet_.formats[static_cast<std::size_t>(cell.format)]))
@@ -409,7 +438,7 @@ private:
     int dateFormat_ = 0;
     int row_ = 0;
     int column_ = 0;
-    std::string type_;
+    ValueType type_ = ValueType::Number;
     int format_ = 0;
     std::string value_;
     RichText inline_;
