@@ -2,6 +2,8 @@
 // sparse rows, the first worksheet in workbook order.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 #include "tests/util/TempFolder.h"
@@ -95,6 +97,44 @@ TEST(XlsxRead, ElementsCountOnlyInTheSpreadsheetNamespace)
         SheetTest::WriteXlsx(folder.path() / "prefixed.xlsx", prefixed);
         EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "prefixed.xlsx"), (Rows{{L"", L"", L""}, {L"", L"前缀", L"1"}}))
             << space;
+    }
+}
+
+TEST(XlsxRead, PartsOutsideTheSpreadsheetNamespaceAreRefusedNotReadAsEmpty)
+{
+    using Spreadsheet::Problem;
+    const std::string cells = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)";
+    struct Case {
+        const char* name;
+        Problem problem;
+        std::function<void(SheetTest::XlsxParts&)> change;
+    };
+    const Case cases[] = {
+        {"worksheet without a namespace", Problem::Damaged,
+         [&](auto& parts) { parts.others["xl/worksheets/sheet1.xml"] = "<worksheet>" + cells + "</worksheet>"; }},
+        {"worksheet of another namespace", Problem::Damaged,
+         [&](auto& parts) {
+             parts.others["xl/worksheets/sheet1.xml"] = R"(<worksheet xmlns="urn:other">)" + cells + "</worksheet>";
+         }},
+        {"office document that is no workbook", Problem::NotSpreadsheet,
+         [](auto& parts) {
+             parts.workbook = R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                              R"(<w:body/></w:document>)";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = SheetTest::SimpleXlsx("");
+        c.change(parts);
+        TempFolder folder;
+        SheetTest::WriteXlsx(folder.path() / "other.xlsx", parts);
+        ExcelWorkbook excel;
+        try {
+            excel.Open(excel.CreateApplication(), folder.wide("other.xlsx"));
+            ADD_FAILURE() << "opened";
+        } catch (const Spreadsheet::Error& error) {
+            EXPECT_EQ(error.GetProblem(), c.problem) << error.what();
+        }
     }
 }
 

@@ -271,8 +271,7 @@ std::string_view Attributes::Get(std::string_view localName) const
 
 std::string_view Attributes::Get(Namespace space, std::string_view localName) const
 {
-    // Five pointers per attribute: local name, prefix, namespace, value start, value end. The
-    // cells of a sheet ask for their attributes by name, so this is one of the hottest loops.
+    // Five pointers per attribute: local name, prefix, namespace, value start, value end.
     for (int i = 0; i < count_; ++i) {
         const unsigned char* const* attribute = values_ + 5 * i;
         if ((attribute[2] == nullptr) != (space == Namespace::None) || !NameIs(attribute[0], localName))

@@ -150,18 +150,18 @@ public:
     }
     void Start(const Ooxml::Element& element)
     {
-        if (element.Is(Ooxml::Namespace::Spreadsheet, "rPh")) {
+        if (element.Is(Namespace::Spreadsheet, "rPh")) {
             ++phonetic_;
-        } else if (element.Is(Ooxml::Namespace::Spreadsheet, "t") && phonetic_ == 0) {
+        } else if (element.Is(Namespace::Spreadsheet, "t") && phonetic_ == 0) {
             inT_ = true;
             tStart_ = text_.size();
         }
     }
     void End(const Ooxml::Element& element)
     {
-        if (element.Is(Ooxml::Namespace::Spreadsheet, "rPh") && phonetic_ > 0) {
+        if (element.Is(Namespace::Spreadsheet, "rPh") && phonetic_ > 0) {
             --phonetic_;
-        } else if (element.Is(Ooxml::Namespace::Spreadsheet, "t") && inT_) {
+        } else if (element.Is(Namespace::Spreadsheet, "t") && inT_) {
             inT_ = false;
             if (text_.find("_x", tStart_) != std::string::npos)
                 text_.replace(tStart_, std::string::npos, DecodeEscapes(std::string_view(text_).substr(tStart_)));
@@ -301,15 +301,11 @@ public:
 
     void Start(const Ooxml::Element& element, const Attributes& attributes) override
     {
-        if (element.space != Namespace::Spreadsheet) {
-            if (element.depth == 0)
-                Damaged("the first worksheet is no worksheet");
+        if (element.depth == 0 && !element.Is(Namespace::Spreadsheet, "worksheet"))
+            Damaged("the first worksheet is not a spreadsheet's worksheet");
+        if (element.space != Namespace::Spreadsheet)
             return;
-        }
-        if (element.depth == 0) {
-            if (element.name != "worksheet")
-                Damaged("the first worksheet is no worksheet");
-        } else if (element.depth == 2 && element.name == "row" && inSheetData_) {
+        if (element.depth == 2 && element.name == "row" && inSheetData_) {
             const std::string_view r = attributes.Get("r");
             row_ = r.empty() ? row_ + 1 : ToInt(r, 0);
             if (row_ < 1 || row_ > Limits::XlsxRows)
