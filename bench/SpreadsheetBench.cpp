@@ -56,7 +56,7 @@ std::string Quoted(const std::filesystem::path& path)
 // Every non-empty cell by (row, column) as text.
 using CellTexts = std::map<std::pair<int, int>, std::string>;
 
-// Seconds openpyxl takes to read every value, the best of three reads as the script measures
+// Seconds openpyxl takes to read every value, the best of five reads as the script measures
 // them (interpreter start-up left out), and the values it read; negative when it cannot run.
 double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::path& book, CellTexts& cells)
 {
@@ -64,7 +64,7 @@ double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::pa
     // Cells go out as "row column x<hex of UTF-8>" after the timing, so no text breaks the lines.
     std::ofstream(script) << "import sys, time, openpyxl\n"
                              "best = None\n"
-                             "for _ in range(3):\n"
+                             "for _ in range(5):\n"
                              "    start = time.perf_counter()\n"
                              "    book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
                              "    rows = [row for row in book.worksheets[0].iter_rows(values_only=True)]\n"
