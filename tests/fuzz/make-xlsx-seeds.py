@@ -2,8 +2,9 @@
 """Writes the .xlsx fuzz seeds that are not LibreOffice's (seeds/xlsx/cells.xlsx is the engine
 tests' LibreOffice fixture): small packages written part by part with Python's zipfile.
 
-entities.xlsx: its shared strings declare an internal entity (a package may not, but one can), and its workbook
-carries an extension's workbookPr; the parser builds a document of its own for the entity.
+entities.xlsx: its shared strings declare an internal entity (a package may not, but one can),
+and its workbook carries an extension's workbookPr. The parser builds a document of its own for
+the entity, which LeakSanitizer reports when it is not freed.
 
 Run by hand after changing it, then commit the output.
 """
