@@ -81,16 +81,6 @@ std::string_view View(const xmlChar* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-// A NUL-terminated name against a view, without measuring the name first.
-bool NameIs(const xmlChar* text, std::string_view name)
-{
-    std::size_t i = 0;
-    for (; i < name.size(); ++i)
-        if (text[i] != static_cast<unsigned char>(name[i]))
-            return false;
-    return text[i] == 0;
-}
-
 Namespace SpaceOf(std::string_view uri)
 {
     if (uri.empty())
@@ -184,14 +174,16 @@ void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlC
                   int attributeCount, int, const xmlChar** attributes)
 {
     Guarded(context, [&](SaxContext& sax) {
-        const Element element{sax.Space(uri), View(name), sax.depth++};
+        const Element element{sax.Space(uri), reinterpret_cast<const char*>(name), sax.depth++};
         sax.handler->Start(element, Attributes(reinterpret_cast<const unsigned char**>(attributes), attributeCount));
     });
 }
 
 void EndElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar* uri)
 {
-    Guarded(context, [&](SaxContext& sax) { sax.handler->End(Element{sax.Space(uri), View(name), --sax.depth}); });
+    Guarded(context, [&](SaxContext& sax) {
+        sax.handler->End(Element{sax.Space(uri), reinterpret_cast<const char*>(name), --sax.depth});
+    });
 }
 
 void Characters(void* context, const xmlChar* text, int length)
@@ -274,7 +266,8 @@ std::string_view Attributes::Get(Namespace space, std::string_view localName) co
     // Five pointers per attribute: local name, prefix, namespace, value start, value end.
     for (int i = 0; i < count_; ++i) {
         const unsigned char* const* attribute = values_ + 5 * i;
-        if ((attribute[2] == nullptr) != (space == Namespace::None) || !NameIs(attribute[0], localName))
+        if ((attribute[2] == nullptr) != (space == Namespace::None) ||
+            !NameIs(reinterpret_cast<const char*>(attribute[0]), localName))
             continue;
         if (space == Namespace::None || SpaceOf(View(attribute[2])) == space)
             return std::string_view(reinterpret_cast<const char*>(attribute[3]),

@@ -21,12 +21,24 @@ enum class Namespace : unsigned char {
     ContentTypes, // [Content_Types].xml
 };
 
+// A name from the parser (NUL-terminated) against another, without measuring it first: names
+// are compared for every element and attribute of a sheet.
+inline bool NameIs(const char* name, std::string_view other)
+{
+    std::size_t i = 0;
+    for (; i < other.size(); ++i)
+        if (name[i] != other[i])
+            return false;
+    return name[i] == '\0';
+}
+
 struct Element {
     Namespace space;
-    std::string_view name; // the local name
+    const char* name; // the local name
     int depth; // 0 for the root element
 
-    bool Is(Namespace inSpace, std::string_view localName) const { return space == inSpace && name == localName; }
+    bool Named(std::string_view localName) const { return NameIs(name, localName); }
+    bool Is(Namespace inSpace, std::string_view localName) const { return space == inSpace && Named(localName); }
 };
 
 // The attributes of one element.
@@ -36,15 +48,15 @@ public:
     // An attribute without a namespace prefix, by name.
     std::string_view Get(std::string_view localName) const;
     std::string_view Get(Namespace space, std::string_view localName) const;
-    // Calls visit(name, value) for each attribute without a namespace prefix: one pass for an
-    // element whose attributes are all wanted.
+    // Calls visit(name, value) for each attribute without a namespace prefix, the name as in
+    // Element: one pass for an element whose attributes are all wanted.
     template <typename Visit>
     void ForEach(Visit visit) const
     {
         for (int i = 0; i < count_; ++i) {
             const unsigned char* const* attribute = values_ + 5 * i;
             if (attribute[2] == nullptr)
-                visit(std::string_view(reinterpret_cast<const char*>(attribute[0])),
+                visit(reinterpret_cast<const char*>(attribute[0]),
                       std::string_view(reinterpret_cast<const char*>(attribute[3]),
                                        static_cast<std::size_t>(attribute[4] - attribute[3])));
         }

@@ -305,22 +305,22 @@ public:
             Damaged("the first worksheet is not a spreadsheet's worksheet");
         if (element.space != Namespace::Spreadsheet)
             return;
-        if (element.depth == 2 && element.name == "row" && inSheetData_) {
+        if (element.depth == 2 && element.Named("row") && inSheetData_) {
             const std::string_view r = attributes.Get("r");
             row_ = r.empty() ? row_ + 1 : ToInt(r, 0);
             if (row_ < 1 || row_ > Limits::XlsxRows)
                 Damaged("a row number is outside the sheet");
             column_ = 0;
-        } else if (element.depth == 3 && element.name == "c" && inSheetData_) {
+        } else if (element.depth == 3 && element.Named("c") && inSheetData_) {
             std::string_view reference;
             std::string_view style;
             type_ = ValueType::Number;
-            attributes.ForEach([&](std::string_view name, std::string_view value) {
-                if (name == "r")
+            attributes.ForEach([&](const char* name, std::string_view value) {
+                if (Ooxml::NameIs(name, "r"))
                     reference = value;
-                else if (name == "t")
+                else if (Ooxml::NameIs(name, "t"))
                     type_ = TypeOf(value);
-                else if (name == "s")
+                else if (Ooxml::NameIs(name, "s"))
                     style = value;
             });
             int row = row_;
@@ -336,13 +336,13 @@ public:
             value_.clear();
             inline_.Clear();
             inCell_ = true;
-        } else if (inCell_ && element.depth == 4 && element.name == "v") {
+        } else if (inCell_ && element.depth == 4 && element.Named("v")) {
             inValue_ = true;
-        } else if (inCell_ && element.depth == 4 && element.name == "is") {
+        } else if (inCell_ && element.depth == 4 && element.Named("is")) {
             inInline_ = true;
         } else if (inInline_) {
             inline_.Start(element);
-        } else if (element.depth == 1 && element.name == "sheetData") {
+        } else if (element.depth == 1 && element.Named("sheetData")) {
             inSheetData_ = true;
         }
     }
