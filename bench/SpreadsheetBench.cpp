@@ -25,6 +25,10 @@ using Util::Text::StringOp::FromUTF8;
 using Util::Text::StringOp::ToUTF8;
 
 constexpr int Rows = 10000;
+// A read of the engine takes some 20 ms, openpyxl's some 300: more rounds of the short one give
+// its best as steady a footing on a busy machine.
+constexpr int EngineReads = 20;
+constexpr int OpenpyxlReads = 5;
 
 double SecondsSince(Clock::time_point start)
 {
@@ -56,15 +60,16 @@ std::string Quoted(const std::filesystem::path& path)
 // Every non-empty cell by (row, column) as text.
 using CellTexts = std::map<std::pair<int, int>, std::string>;
 
-// Seconds openpyxl takes to read every value, the best of five reads as the script measures
-// them (interpreter start-up left out), and the values it read; negative when it cannot run.
+// Seconds openpyxl takes to read every value, the best of OpenpyxlReads reads as the script
+// measures them (interpreter start-up left out), and the values it read; negative when it
+// cannot run.
 double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::path& book, CellTexts& cells)
 {
     const auto script = work / "read.py";
     // Cells go out as "row column x<hex of UTF-8>" after the timing, so no text breaks the lines.
     std::ofstream(script) << "import sys, time, openpyxl\n"
                              "best = None\n"
-                             "for _ in range(5):\n"
+                             "for _ in range(int(sys.argv[2])):\n"
                              "    start = time.perf_counter()\n"
                              "    book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
                              "    rows = [row for row in book.worksheets[0].iter_rows(values_only=True)]\n"
@@ -77,7 +82,8 @@ double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::pa
                              "        if value is not None:\n"
                              "            print(r + 1, c + 1, 'x' + str(value).encode('utf-8').hex())\n";
     const auto output = work / "read.out";
-    if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " > " + Quoted(output) + " 2>/dev/null"))
+    if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " " + std::to_string(OpenpyxlReads) + " > " +
+             Quoted(output) + " 2>/dev/null"))
         return -1;
     std::ifstream in(output);
     double seconds = -1;
@@ -112,28 +118,28 @@ void BenchXlsxRead(const std::filesystem::path& work)
         return;
     }
     const std::wstring path = FromUTF8(book.string());
-    CellTexts read;
+    std::vector<std::vector<std::wstring>> rows;
     double engine = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        read.clear();
+    for (int round = 0; round < EngineReads; ++round) {
+        rows.clear();
         const auto start = Clock::now();
         ExcelWorkbook excel;
         const auto worksheet = excel.Open(excel.CreateApplication(), path);
         const auto size = excel.GetUsedSize(worksheet);
         const auto cells = excel.GetCells(worksheet);
-        std::vector<std::vector<std::wstring>> rows;
         for (int row = 1; row <= size.rows; ++row)
             rows.push_back(excel.ReadRow(cells, row, size.columns));
         engine = std::min(engine, SecondsSince(start));
-        for (std::size_t row = 0; row < rows.size(); ++row)
-            for (std::size_t column = 0; column < rows[row].size(); ++column)
-                if (!rows[row][column].empty())
-                    read[{static_cast<int>(row) + 1, static_cast<int>(column) + 1}] = ToUTF8(rows[row][column]);
     }
+    CellTexts read;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            if (!rows[row][column].empty())
+                read[{static_cast<int>(row) + 1, static_cast<int>(column) + 1}] = ToUTF8(rows[row][column]);
     CellTexts expected;
     const double python = OpenpyxlRead(work, book, expected);
-    std::printf("read .xlsx, %d rows (%zu cells, %.0f KB): engine %.1f ms", Rows + 1, read.size(),
-                std::filesystem::file_size(book) / 1024.0, engine * 1000);
+    std::printf("read .xlsx, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", Rows + 1, read.size(),
+                std::filesystem::file_size(book) / 1024.0, engine * 1000, EngineReads);
     if (python < 0) {
         std::printf("; openpyxl failed to read it\n");
         return;
@@ -145,7 +151,8 @@ void BenchXlsxRead(const std::filesystem::path& work)
     }
     for (const auto& [at, text] : expected)
         differ += read.count(at) == 0 ? 1 : 0;
-    std::printf("; openpyxl (read-only mode) %.1f ms; %.1fx faster (goal >= 20x); ", python * 1000, python / engine);
+    std::printf("; openpyxl (read-only mode) %.1f ms (best of %d); %.1fx faster (goal >= 20x); ", python * 1000,
+                OpenpyxlReads, python / engine);
     if (differ == 0)
         std::printf("every cell as openpyxl reads it\n");
     else

@@ -264,7 +264,7 @@ const std::wstring& FormatOf(const Cell& cell, const SheetData& sheet)
 
 bool IsGeneral(const std::wstring& code)
 {
-    if (code == L"@")
+    if (code.size() == 1 && code[0] == L'@')
         return true;
     // "General" in any letter case; asked for every number cell, so without the locale.
     static constexpr std::wstring_view general = L"general";
