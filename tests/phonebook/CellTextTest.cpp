@@ -146,6 +146,9 @@ TEST(SheetData, CellsInAnyOrderAndTheUsedSize)
     EXPECT_EQ(sheet.Find(0, 1), nullptr);
     EXPECT_EQ(sheet.Find(1048577, 2), nullptr);
 
+    const SheetData copy = sheet;
+    EXPECT_EQ(copy.Find(1048576, 2)->text, L"last");
+
     sheet.Erase(1048576, 2);
     sheet.Erase(4, 4);
     EXPECT_EQ(sheet.LastRow(), 5);
@@ -161,6 +164,7 @@ TEST(SheetData, CellsInAnyOrderAndTheUsedSize)
     sheet.Set(3, 2, text(L"again"));
     EXPECT_EQ(sheet.Find(3, 2)->text, L"again");
     EXPECT_EQ(sheet.LastRow(), 3);
+    EXPECT_EQ(copy.Count(), 4u);
 }
 
 } // namespace

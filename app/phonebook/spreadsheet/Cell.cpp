@@ -17,7 +17,7 @@ std::uint32_t SheetData::Slot(int row) const
     if (row < 1)
         return 0;
     const auto page = static_cast<std::size_t>(row / PageRows);
-    return page < pages_.size() && pages_[page] ? pages_[page][static_cast<std::size_t>(row % PageRows)] : 0;
+    return page < pages_.size() && !pages_[page].empty() ? pages_[page][static_cast<std::size_t>(row % PageRows)] : 0;
 }
 
 const SheetData::Row* SheetData::RowOf(int row) const
@@ -40,8 +40,8 @@ void SheetData::Set(int row, int column, Cell cell)
     const auto page = static_cast<std::size_t>(row / PageRows);
     if (page >= pages_.size())
         pages_.resize(page + 1);
-    if (!pages_[page])
-        pages_[page] = std::make_unique<std::uint32_t[]>(PageRows);
+    if (pages_[page].empty())
+        pages_[page].resize(PageRows);
     std::uint32_t& slot = pages_[page][static_cast<std::size_t>(row % PageRows)];
     if (slot == 0) {
         // Rows tend to be alike: room for as many cells as the row before saves regrowing.
@@ -67,9 +67,10 @@ void SheetData::Set(int row, int column, Cell cell)
 
 void SheetData::Erase(int row, int column)
 {
-    if (RowOf(row) == nullptr)
+    const std::uint32_t slot = Slot(row);
+    if (slot == 0)
         return;
-    Row& cells = rows_[Slot(row) - 1];
+    Row& cells = rows_[slot - 1];
     const auto at = std::lower_bound(cells.begin(), cells.end(), column, ColumnBefore);
     if (at == cells.end() || at->first != column)
         return;

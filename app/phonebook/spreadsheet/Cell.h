@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,14 +41,13 @@ private:
     using Row = std::vector<std::pair<int, Cell>>;
 
     const Row* RowOf(int row) const;
-
     std::uint32_t Slot(int row) const;
 
     // Row numbers lead to their row through pages of slots (1 + the row's place in rows_, 0
     // for a row that never held a cell), so a cell far down a sheet takes one page, not a
     // table as long as the sheet; and no block of the store grows large.
     static constexpr int PageRows = 4096;
-    std::vector<std::unique_ptr<std::uint32_t[]>> pages_;
+    std::vector<std::vector<std::uint32_t>> pages_;
     std::deque<Row> rows_;
     std::size_t count_ = 0;
     std::size_t textCharacters_ = 0;
