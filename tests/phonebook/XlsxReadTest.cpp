@@ -67,14 +67,12 @@ TEST(XlsxRead, ElementsCountOnlyInTheSpreadsheetNamespace)
     const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     // The extension's own workbookPr, as a spreadsheet program writes it, says nothing of dates;
     // a dxf's number format shares the id of a cell format; a foreign element is named "c".
-    const std::string styles =
-        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy/mm/dd"/></numFmts>)"
-        R"(<cellXfs count="2"><xf numFmtId="164"/><xf numFmtId="0"/></cellXfs>)"
-        R"(<dxfs count="1"><dxf><numFmt numFmtId="164" formatCode="0.00%"/></dxf></dxfs>)";
-    auto parts = SheetTest::SimpleXlsx(
-        R"(<row r="1"><c r="A1"><v>41334</v></c><c r="B1" s="1"><v>5</v></c>)"
-        R"(<o:c xmlns:o="urn:other" r="C1"><o:v>9</o:v></o:c></row>)",
-        {}, styles);
+    const std::string styles = R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy/mm/dd"/></numFmts>)"
+                               R"(<cellXfs count="2"><xf numFmtId="164"/><xf numFmtId="0"/></cellXfs>)"
+                               R"(<dxfs count="1"><dxf><numFmt numFmtId="164" formatCode="0.00%"/></dxf></dxfs>)";
+    auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1"><v>41334</v></c><c r="B1" s="1"><v>5</v></c>)"
+                                       R"(<o:c xmlns:o="urn:other" r="C1"><o:v>9</o:v></o:c></row>)",
+                                       {}, styles);
     parts.workbook = R"(<workbook xmlns=")" + main +
         R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
         R"(<workbookPr date1904="1"/><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><extLst>)"
@@ -151,8 +149,8 @@ TEST(XlsxRead, EscapedCharactersInStringsAreDecoded)
     TempFolder folder;
     SheetTest::WriteXlsx(folder.path() / "escapes.xlsx", SheetTest::SimpleXlsx(sheet, shared));
     // Each <t> is decoded on its own: an escape cut across two runs stays as written.
-    const Rows expected = {{L"一\r二", L"_x0041_", L"JK_x0043_", L"\U0001F600 _x00G1_ _X0041_ _x0041", L"a__b",
-                            L"\t制表_"}};
+    const Rows expected = {
+        {L"一\r二", L"_x0041_", L"JK_x0043_", L"\U0001F600 _x00G1_ _X0041_ _x0041", L"a__b", L"\t制表_"}};
     EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "escapes.xlsx"), expected);
     EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "escapes.xlsx"), expected);
 }

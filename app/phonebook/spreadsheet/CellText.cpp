@@ -56,8 +56,8 @@ struct Significant {
 Significant SignificantOf(double value)
 {
     char buffer[40];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value),
-                                       std::chars_format::scientific, SignificantDigits - 1);
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                                       SignificantDigits - 1);
     // "d.dddddddddddddde+XX"
     const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
     const std::size_t e = text.find('e');
@@ -270,8 +270,8 @@ bool IsGeneral(const std::wstring& code)
     static constexpr std::wstring_view general = L"general";
     return code.size() == general.size() &&
         std::equal(code.begin(), code.end(), general.begin(), [](wchar_t c, wchar_t lower) {
-            return (c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) == lower;
-        });
+               return (c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) == lower;
+           });
 }
 
 } // namespace

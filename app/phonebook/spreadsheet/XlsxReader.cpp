@@ -239,7 +239,7 @@ public:
         if (element.depth == 1) {
             section_ = element.Is(Namespace::Spreadsheet, "numFmts") ? Section::NumberFormats
                 : element.Is(Namespace::Spreadsheet, "cellXfs")      ? Section::CellStyles
-                                                                      : Section::Other;
+                                                                     : Section::Other;
         } else if (element.depth == 2 && section_ == Section::NumberFormats &&
                    element.Is(Namespace::Spreadsheet, "numFmt")) {
             custom_[ToInt(attributes.Get("numFmtId"), -1)] = FromUTF8(std::string(attributes.Get("formatCode")));
