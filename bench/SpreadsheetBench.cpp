@@ -1,6 +1,7 @@
 // Speed of the spreadsheet engine against the tools a user might otherwise reach for, side by
 // side in one run:
-//   reading a 10 000-row .xlsx: ExcelWorkbook against /usr/bin/python3 + openpyxl (goal >= 5x);
+//   reading a 10 000-row .xlsx: ExcelWorkbook against /usr/bin/python3 + openpyxl (goal >= 20x),
+//   and every cell the engine reads against the value openpyxl reads;
 //   writing a 10 000-row .xls: the template and WriteRow against a headless LibreOffice that
 //   converts the same rows from CSV (goal >= 50x), then scripts/check-xls on what was written.
 // Prints figures, asserts nothing; a comparison whose tool is missing is skipped with a line.
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ using Util::Text::StringOp::FromUTF8;
 using Util::Text::StringOp::ToUTF8;
 
 constexpr int Rows = 10000;
+// A read of the engine takes some 20 ms, openpyxl's some 300: more rounds of the short one give
+// its best as steady a footing on a busy machine.
+constexpr int EngineReads = 20;
+constexpr int OpenpyxlReads = 5;
 
 double SecondsSince(Clock::time_point start)
 {
@@ -51,21 +57,46 @@ std::string Quoted(const std::filesystem::path& path)
     return "'" + path.string() + "'";
 }
 
-// Seconds openpyxl takes to read every value, as the script measures it (interpreter start-up
-// left out); negative when it cannot run.
-double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::path& book)
+// Every non-empty cell by (row, column) as text.
+using CellTexts = std::map<std::pair<int, int>, std::string>;
+
+// Seconds openpyxl takes to read every value, the best of OpenpyxlReads reads as the script
+// measures them (interpreter start-up left out), and the values it read; negative when it
+// cannot run.
+double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::path& book, CellTexts& cells)
 {
     const auto script = work / "read.py";
+    // Cells go out as "row column x<hex of UTF-8>" after the timing, so no text breaks the lines.
     std::ofstream(script) << "import sys, time, openpyxl\n"
-                             "start = time.perf_counter()\n"
-                             "book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                             "count = sum(1 for row in book.worksheets[0].iter_rows(values_only=True) for v in row)\n"
-                             "print(time.perf_counter() - start)\n";
+                             "best = None\n"
+                             "for _ in range(int(sys.argv[2])):\n"
+                             "    start = time.perf_counter()\n"
+                             "    book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                             "    rows = [row for row in book.worksheets[0].iter_rows(values_only=True)]\n"
+                             "    took = time.perf_counter() - start\n"
+                             "    best = took if best is None else min(best, took)\n"
+                             "    book.close()\n"
+                             "print(best)\n"
+                             "for r, row in enumerate(rows):\n"
+                             "    for c, value in enumerate(row):\n"
+                             "        if value is not None:\n"
+                             "            print(r + 1, c + 1, 'x' + str(value).encode('utf-8').hex())\n";
     const auto output = work / "read.out";
-    if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " > " + Quoted(output) + " 2>/dev/null"))
+    if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " " + std::to_string(OpenpyxlReads) + " > " +
+             Quoted(output) + " 2>/dev/null"))
         return -1;
+    std::ifstream in(output);
     double seconds = -1;
-    std::ifstream(output) >> seconds;
+    in >> seconds;
+    int row = 0;
+    int column = 0;
+    std::string hex;
+    while (in >> row >> column >> hex) {
+        std::string text;
+        for (std::size_t i = 1; i + 1 < hex.size(); i += 2)
+            text += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        cells[{row, column}] = text;
+    }
     return seconds;
 }
 
@@ -87,27 +118,45 @@ void BenchXlsxRead(const std::filesystem::path& work)
         return;
     }
     const std::wstring path = FromUTF8(book.string());
-    int best = 0;
+    std::vector<std::vector<std::wstring>> rows;
     double engine = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < EngineReads; ++round) {
+        rows.clear();
         const auto start = Clock::now();
         ExcelWorkbook excel;
         const auto worksheet = excel.Open(excel.CreateApplication(), path);
         const auto size = excel.GetUsedSize(worksheet);
         const auto cells = excel.GetCells(worksheet);
-        std::size_t count = 0;
         for (int row = 1; row <= size.rows; ++row)
-            count += excel.ReadRow(cells, row, size.columns).size();
+            rows.push_back(excel.ReadRow(cells, row, size.columns));
         engine = std::min(engine, SecondsSince(start));
-        best = static_cast<int>(count);
     }
-    const double python = OpenpyxlRead(work, book);
-    std::printf("read .xlsx, %d rows (%d cells, %.0f KB): engine %.1f ms", Rows + 1, best,
-                std::filesystem::file_size(book) / 1024.0, engine * 1000);
-    if (python < 0)
+    CellTexts read;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            if (!rows[row][column].empty())
+                read[{static_cast<int>(row) + 1, static_cast<int>(column) + 1}] = ToUTF8(rows[row][column]);
+    CellTexts expected;
+    const double python = OpenpyxlRead(work, book, expected);
+    std::printf("read .xlsx, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", Rows + 1, read.size(),
+                std::filesystem::file_size(book) / 1024.0, engine * 1000, EngineReads);
+    if (python < 0) {
         std::printf("; openpyxl failed to read it\n");
+        return;
+    }
+    std::size_t differ = 0;
+    for (const auto& [at, text] : read) {
+        const auto found = expected.find(at);
+        differ += found == expected.end() || found->second != text ? 1 : 0;
+    }
+    for (const auto& [at, text] : expected)
+        differ += read.count(at) == 0 ? 1 : 0;
+    std::printf("; openpyxl (read-only mode) %.1f ms (best of %d); %.1fx faster (goal >= 20x); ", python * 1000,
+                OpenpyxlReads, python / engine);
+    if (differ == 0)
+        std::printf("every cell as openpyxl reads it\n");
     else
-        std::printf("; openpyxl (read-only mode) %.1f ms; %.0fx faster (goal >= 5x)\n", python * 1000, python / engine);
+        std::printf("%zu cells differ from openpyxl's values\n", differ);
 }
 
 void BenchXlsWrite(const std::filesystem::path& work)

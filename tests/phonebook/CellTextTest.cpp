@@ -38,11 +38,30 @@ TEST(CellText, ByValueAndAsDisplayed)
         {N, 42, nullptr, L"42", L"42"},
         {N, -0.0, nullptr, L"0", L"0"},
         {N, 3.14, nullptr, L"3.14", L"3.14"},
-        {N, 0.1 + 0.2, nullptr, L"0.30000000000000004", L"0.3"},
+        {N, 0.1 + 0.2, nullptr, L"0.3", L"0.3"},
+        {N, 1.0 / 3.0, nullptr, L"0.333333333333333", L"0.333333333"},
+        {N, 100000000000000, nullptr, L"100000000000000", L"1E+14"},
+        {N, 999999999999999, nullptr, L"999999999999999", L"1E+15"},
         {N, 3.14159265358979, nullptr, L"3.14159265358979", L"3.141592654"},
         {N, -2.5, nullptr, L"-2.5", L"-2.5"},
         {N, 1e20, nullptr, L"1E+20", L"1E+20"},
         {N, 1.5e-7, nullptr, L"1.5E-07", L"1.5E-07"},
+        // Past 15 significant digits spreadsheets show zeros, not the binary number's digits.
+        {N, 310101195608230976.0, nullptr, L"310101195608231000", L"3.10101E+17"},
+        {N, -310101195608230976.0, nullptr, L"-310101195608231000", L"-3.101E+17"},
+        {N, 310101195608230976.0, L"0", L"310101195608231000", L"310101195608231000"},
+        {N, 310101195608230976.0, L"#,##0", L"310101195608231000", L"310,101,195,608,231,000"},
+        {N, 310101195608230976.0, L"@", L"310101195608231000", L"3.10101E+17"},
+        {N, 12345678901234567.0, L"0.00", L"12345678901234600", L"12345678901234600.00"},
+        {N, 9007199254740993.0, nullptr, L"9007199254740990", L"9.0072E+15"},
+        {N, 1e15, nullptr, L"1E+15", L"1E+15"},
+        {N, 1234567890.123456789, nullptr, L"1234567890.12346", L"1234567890"},
+        {N, 0.000123456789012345678, nullptr, L"0.000123456789012346", L"0.000123457"},
+        {N, 1.23456789012345678e23, nullptr, L"1.23456789012346E+23", L"1.23457E+23"},
+        {N, 1.005, L"0.00", L"1.005", L"1.01"},
+        {N, 0.5, L"0", L"0.5", L"1"},
+        {N, 0.04, L"0", L"0.04", L"0"},
+        {N, 99.995, L"0.00", L"99.995", L"100.00"},
         {N, 1234.5, L"0.00", L"1234.5", L"1234.50"},
         {N, 1234567, L"#,##0", L"1234567", L"1,234,567"},
         {N, -1234.567, L"#,##0.00", L"-1234.567", L"-1,234.57"},
@@ -97,6 +116,55 @@ TEST(CellText, BuiltInDateFormatsAndThe1904System)
     cell.format = 1;
     EXPECT_EQ(Spreadsheet::ValueText(cell, sheet), L"1904/1/2");
     EXPECT_EQ(Spreadsheet::DisplayedText(cell, sheet), L"1904/1/2");
+}
+
+TEST(SheetData, CellsInAnyOrderAndTheUsedSize)
+{
+    SheetData sheet;
+    EXPECT_EQ(sheet.LastRow(), 0);
+    EXPECT_EQ(sheet.Find(1, 1), nullptr);
+    const auto text = [](const wchar_t* value) {
+        Cell cell;
+        cell.kind = Cell::Kind::Text;
+        cell.text = value;
+        return cell;
+    };
+    sheet.Set(5, 3, text(L"e3"));
+    sheet.Set(2, 7, text(L"b7"));
+    sheet.Set(5, 1, text(L"e1"));
+    sheet.Set(5, 3, text(L"E3"));
+    sheet.Set(1048576, 2, text(L"last"));
+    EXPECT_EQ(sheet.Count(), 4u);
+    EXPECT_EQ(sheet.TextCharacters(), 10u);
+    EXPECT_EQ(sheet.LastRow(), 1048576);
+    EXPECT_EQ(sheet.LastColumn(), 7);
+    ASSERT_NE(sheet.Find(5, 3), nullptr);
+    EXPECT_EQ(sheet.Find(5, 3)->text, L"E3");
+    EXPECT_EQ(sheet.Find(5, 1)->text, L"e1");
+    EXPECT_EQ(sheet.Find(5, 2), nullptr);
+    EXPECT_EQ(sheet.Find(3, 7), nullptr);
+    EXPECT_EQ(sheet.Find(0, 1), nullptr);
+    EXPECT_EQ(sheet.Find(1048577, 2), nullptr);
+
+    const SheetData copy = sheet;
+    EXPECT_EQ(copy.Find(1048576, 2)->text, L"last");
+
+    sheet.Erase(1048576, 2);
+    sheet.Erase(4, 4);
+    EXPECT_EQ(sheet.LastRow(), 5);
+    sheet.Erase(2, 7);
+    EXPECT_EQ(sheet.LastRow(), 5);
+    EXPECT_EQ(sheet.LastColumn(), 3);
+    EXPECT_EQ(sheet.Count(), 2u);
+    EXPECT_EQ(sheet.TextCharacters(), 4u);
+    sheet.Erase(5, 1);
+    sheet.Erase(5, 3);
+    EXPECT_EQ(sheet.LastRow(), 0);
+    EXPECT_EQ(sheet.LastColumn(), 0);
+    sheet.Set(3, 2, text(L"again"));
+    EXPECT_EQ(sheet.Find(3, 2)->text, L"again");
+    EXPECT_EQ(sheet.LastRow(), 3);
+    EXPECT_EQ(copy.Count(), 4u);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // sparse rows, the first worksheet in workbook order.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 #include "tests/util/TempFolder.h"
@@ -58,6 +60,125 @@ TEST(XlsxRead, StringFormsValueTypesAndFormats)
     const Rows displayed = ReadAll<WpsWorkbook>(folder, "book.xlsx");
     EXPECT_EQ(displayed[2], (std::vector<std::wstring>{L"2015/3/5", L"2015-03-05", L"2015/3/5 12:00"}));
     EXPECT_EQ(displayed[3], (std::vector<std::wstring>{L"2015/3/5", L"13800138000", L""}));
+}
+
+TEST(XlsxRead, ElementsCountOnlyInTheSpreadsheetNamespace)
+{
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    // The extension's own workbookPr, as a spreadsheet program writes it, says nothing of dates;
+    // a dxf's number format shares the id of a cell format; a foreign element is named "c".
+    const std::string styles = R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy/mm/dd"/></numFmts>)"
+                               R"(<cellXfs count="2"><xf numFmtId="164"/><xf numFmtId="0"/></cellXfs>)"
+                               R"(<dxfs count="1"><dxf><numFmt numFmtId="164" formatCode="0.00%"/></dxf></dxfs>)";
+    auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1"><v>41334</v></c><c r="B1" s="1"><v>5</v></c>)"
+                                       R"(<o:c xmlns:o="urn:other" r="C1"><o:v>9</o:v></o:c></row>)",
+                                       {}, styles);
+    parts.workbook = R"(<workbook xmlns=")" + main +
+        R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<workbookPr date1904="1"/><sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets><extLst>)"
+        R"(<ext uri="{140A7794-F4DE-4A83-A9FC-1B5E6E4A2E7C}" xmlns:x15="http://schemas.microsoft.com/office/spreadsheetml/2010/11/main">)"
+        R"(<x15:workbookPr chartTrackingRefBase="1"/></ext></extLst></workbook>)";
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "1904.xlsx", parts);
+    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "1904.xlsx"), (Rows{{L"2017/3/2", L"5"}}));
+    EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "1904.xlsx"), (Rows{{L"2017/03/02", L"5"}}));
+
+    // The same package with the spreadsheet namespace under a prefix, and in its strict form.
+    for (const std::string& space : {main, std::string("http://purl.oclc.org/ooxml/spreadsheetml/main")}) {
+        auto prefixed = SheetTest::SimpleXlsx("");
+        prefixed.workbook = R"(<x:workbook xmlns:x=")" + space +
+            R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+            R"(<x:workbookPr date1904="true"/><x:sheets><x:sheet name="S" sheetId="1" r:id="rId1"/></x:sheets></x:workbook>)";
+        prefixed.others["xl/worksheets/sheet1.xml"] = R"(<x:worksheet xmlns:x=")" + space +
+            R"("><x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>前缀</x:t></x:is></x:c>)"
+            R"(<x:c r="C2"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+        SheetTest::WriteXlsx(folder.path() / "prefixed.xlsx", prefixed);
+        EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "prefixed.xlsx"), (Rows{{L"", L"", L""}, {L"", L"前缀", L"1"}}))
+            << space;
+    }
+}
+
+TEST(XlsxRead, PartsOutsideTheSpreadsheetNamespaceAreRefusedNotReadAsEmpty)
+{
+    using Spreadsheet::Problem;
+    const std::string cells = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)";
+    struct Case {
+        const char* name;
+        Problem problem;
+        std::function<void(SheetTest::XlsxParts&)> change;
+    };
+    const Case cases[] = {
+        {"worksheet without a namespace", Problem::Damaged,
+         [&](auto& parts) { parts.others["xl/worksheets/sheet1.xml"] = "<worksheet>" + cells + "</worksheet>"; }},
+        {"worksheet of another namespace", Problem::Damaged,
+         [&](auto& parts) {
+             parts.others["xl/worksheets/sheet1.xml"] = R"(<worksheet xmlns="urn:other">)" + cells + "</worksheet>";
+         }},
+        {"office document that is no workbook", Problem::NotSpreadsheet,
+         [](auto& parts) {
+             parts.workbook = R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+                              R"(<w:body/></w:document>)";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto parts = SheetTest::SimpleXlsx("");
+        c.change(parts);
+        TempFolder folder;
+        SheetTest::WriteXlsx(folder.path() / "other.xlsx", parts);
+        ExcelWorkbook excel;
+        try {
+            excel.Open(excel.CreateApplication(), folder.wide("other.xlsx"));
+            ADD_FAILURE() << "opened";
+        } catch (const Spreadsheet::Error& error) {
+            EXPECT_EQ(error.GetProblem(), c.problem) << error.what();
+        }
+    }
+}
+
+TEST(XlsxRead, EscapedCharactersInStringsAreDecoded)
+{
+    const std::string shared = R"(<si><t>一_x000D_二</t></si>)"
+                               R"(<si><t>_x005F_x0041_</t></si>)"
+                               R"(<si><r><t>_x004a__x004B_</t></r><r><t>_x0043</t></r><r><t>_</t></r></si>)"
+                               R"(<si><t>_xD83D__xDE00_ _x00G1_ _X0041_ _x0041</t></si>)"
+                               R"(<si><t>a_x005f__x005F_b</t></si>)";
+    const std::string sheet =
+        R"(<row r="1"><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c>)"
+        R"(<c t="s"><v>4</v></c><c t="inlineStr"><is><r><t>_x0009_制表</t></r><r><t>_x005F_</t></r></is></c></row>)";
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "escapes.xlsx", SheetTest::SimpleXlsx(sheet, shared));
+    // Each <t> is decoded on its own: an escape cut across two runs stays as written.
+    const Rows expected = {
+        {L"一\r二", L"_x0041_", L"JK_x0043_", L"\U0001F600 _x00G1_ _X0041_ _x0041", L"a__b", L"\t制表_"}};
+    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "escapes.xlsx"), expected);
+    EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "escapes.xlsx"), expected);
+}
+
+TEST(XlsxRead, ASharedStringCellWithoutAValueIsEmpty)
+{
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "novalue.xlsx",
+                         SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"/><c r="B1" t="s"><v></v></c>)"
+                                               R"(<c r="C1" t="s"><v>0</v></c></row>)",
+                                               "<si><t>有</t></si>"));
+    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "novalue.xlsx"), (Rows{{L"", L"", L"有"}}));
+}
+
+TEST(XlsxRead, PartNamesCompareWithoutLetterCase)
+{
+    auto parts = SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="0"><v>2</v></c></row>)",
+                                       "<si><t>大小写</t></si>", R"(<cellXfs count="1"><xf numFmtId="10"/></cellXfs>)");
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        parts.others[to] = parts.others.at(from);
+        parts.others.erase(from);
+    };
+    rename("xl/sharedStrings.xml", "xl/SharedStrings.xml");
+    rename("xl/styles.xml", "XL/Styles.XML");
+    rename("xl/worksheets/sheet1.xml", "xl/Worksheets/Sheet1.xml");
+    TempFolder folder;
+    SheetTest::WriteXlsx(folder.path() / "case.xlsx", parts);
+    EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "case.xlsx"), (Rows{{L"大小写", L"200.00%"}}));
 }
 
 TEST(XlsxRead, TheFirstWorksheetInWorkbookOrder)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ public:
     // Characters of text held by the cells.
     std::size_t TextCharacters() const { return textCharacters_; }
     // The last row and column that hold a cell (0 when the sheet is empty).
-    int LastRow() const;
+    int LastRow() const { return lastRow_; }
     int LastColumn() const { return lastColumn_; }
 
     // Number formats of the workbook by index; 0 is General.
@@ -36,9 +37,21 @@ public:
     bool date1904 = false;
 
 private:
-    std::map<int, std::vector<std::pair<int, Cell>>> rows_;
+    // A row's cells in column order.
+    using Row = std::vector<std::pair<int, Cell>>;
+
+    const Row* RowOf(int row) const;
+    std::uint32_t Slot(int row) const;
+
+    // Row numbers lead to their row through pages of slots (1 + the row's place in rows_, 0
+    // for a row that never held a cell), so a cell far down a sheet takes one page, not a
+    // table as long as the sheet; and no block of the store grows large.
+    static constexpr int PageRows = 4096;
+    std::vector<std::vector<std::uint32_t>> pages_;
+    std::deque<Row> rows_;
     std::size_t count_ = 0;
     std::size_t textCharacters_ = 0;
+    int lastRow_ = 0;
     int lastColumn_ = 0;
 };
 

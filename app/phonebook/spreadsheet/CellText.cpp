@@ -1,12 +1,11 @@
 #include "app/phonebook/spreadsheet/CellText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cwchar>
-#include <cwctype>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/phonebook/spreadsheet/DateText.h"
@@ -17,9 +16,11 @@ namespace {
 constexpr int GeneralWidth = 11;
 // General shows 0.0001 as it is and 0.00001 as 1E-05.
 constexpr int SmallestPlainExponent = -4;
-// Whole numbers below this are written with all their digits; from it on a double no longer
-// holds every whole number near it, so the shortest round-trip form is used.
+// Whole numbers below this are written with all their digits; from it on they have more
+// digits than spreadsheets keep.
 constexpr double WholeDigitsLimit = 1e15;
+// Spreadsheets show a number on this many significant digits, zeros past them.
+constexpr int SignificantDigits = 15;
 
 std::wstring Widen(const std::string& text)
 {
@@ -45,18 +46,54 @@ std::string SpreadsheetExponent(std::string text)
     return mantissa + "E" + sign + exponent;
 }
 
-std::string ShortestNumber(double value)
+// A finite number other than zero as its first 15 significant digits and the power of ten of
+// the first one: 310101195608230976 is "310101195608231" and 17.
+struct Significant {
+    std::string digits;
+    int exponent;
+};
+
+Significant SignificantOf(double value)
 {
+    char buffer[40];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific,
+                                       SignificantDigits - 1);
+    // "d.dddddddddddddde+XX"
+    const std::string_view text(buffer, static_cast<std::size_t>(written.ptr - buffer));
+    const std::size_t e = text.find('e');
+    Significant number{std::string(1, text[0]).append(text.substr(2, e - 2)), 0};
+    const std::string_view exponent = text.substr(text[e + 1] == '+' ? e + 2 : e + 1);
+    std::from_chars(exponent.data(), exponent.data() + exponent.size(), number.exponent);
+    return number;
+}
+
+// By value: whole numbers below 1e15 with all their digits, others on 15 significant digits in
+// the shorter of plain and scientific notation (plain on a tie).
+std::string ValueNumber(double value)
+{
+    char buffer[32];
     if (value == 0)
         return "0";
-    if (std::trunc(value) == value && std::fabs(value) < WholeDigitsLimit) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.0f", value);
-        return buffer;
-    }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return SpreadsheetExponent(std::string(buffer, result.ptr));
+    if (std::trunc(value) == value && std::fabs(value) < WholeDigitsLimit)
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value)).ptr);
+    if (!std::isfinite(value))
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value).ptr);
+    Significant number = SignificantOf(value);
+    std::string& digits = number.digits;
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const int count = static_cast<int>(digits.size());
+    const int exponent = number.exponent;
+    std::string plain;
+    if (exponent >= count - 1)
+        plain = digits + std::string(static_cast<std::size_t>(exponent - (count - 1)), '0');
+    else if (exponent >= 0)
+        plain = digits.substr(0, static_cast<std::size_t>(exponent) + 1) + "." +
+            digits.substr(static_cast<std::size_t>(exponent) + 1);
+    else
+        plain = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    std::string scientific = digits.substr(0, 1) + (count > 1 ? "." + digits.substr(1) : "") + "E" +
+        (exponent < 0 ? "-" : "+") + (std::abs(exponent) < 10 ? "0" : "") + std::to_string(std::abs(exponent));
+    return (value < 0 ? "-" : "") + (plain.size() <= scientific.size() ? plain : scientific);
 }
 
 std::string TrimFraction(std::string text)
@@ -70,25 +107,40 @@ std::string TrimFraction(std::string text)
     return text;
 }
 
-// Fixed decimals rounded half away from zero on the number's 15 significant digits, as
-// spreadsheets round (printf would round 12.5 to 12 and 1.005 to 1.00).
+// |value| with fixed decimals, rounded half away from zero on its 15 significant digits, as
+// spreadsheets round (printf would round 12.5 to 12 and 1.005 to 1.00); zeros past the 15th
+// digit.
 std::string Rounded(double value, int decimals)
 {
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.15g", value);
-    const double scaled = std::round(std::strtod(buffer, nullptr) * std::pow(10.0, decimals));
-    if (!std::isfinite(scaled) || scaled >= 1e17) {
-        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-        return buffer;
+    std::string whole = "0";
+    if (value != 0 && std::isfinite(value)) {
+        const Significant number = SignificantOf(value);
+        // The digits of |value| times 10^decimals, up to the one that decides the rounding.
+        const int kept = number.exponent + 1 + decimals;
+        if (kept >= 0) {
+            const std::size_t count = static_cast<std::size_t>(kept);
+            whole = number.digits.substr(0, count);
+            if (count < number.digits.size() && number.digits[count] >= '5') {
+                std::size_t i = whole.size();
+                while (i > 0 && whole[i - 1] == '9')
+                    whole[--i] = '0';
+                if (i == 0)
+                    whole.insert(0, "1");
+                else
+                    ++whole[i - 1];
+            }
+            if (whole.size() < count)
+                whole.append(count - whole.size(), '0');
+            if (whole.empty())
+                whole = "0";
+        }
     }
-    std::snprintf(buffer, sizeof buffer, "%.0f", scaled);
-    std::string digits = buffer;
-    if (decimals == 0)
-        return digits;
-    while (static_cast<int>(digits.size()) <= decimals)
-        digits.insert(0, "0");
-    return digits.substr(0, digits.size() - static_cast<size_t>(decimals)) + "." +
-        digits.substr(digits.size() - static_cast<size_t>(decimals));
+    if (decimals <= 0)
+        return whole;
+    const std::size_t fraction = static_cast<std::size_t>(decimals);
+    if (whole.size() <= fraction)
+        whole.insert(0, fraction + 1 - whole.size(), '0');
+    return whole.substr(0, whole.size() - fraction) + "." + whole.substr(whole.size() - fraction);
 }
 
 // General in a column of standard width: at most 11 characters, scientific when the digits do
@@ -96,7 +148,7 @@ std::string Rounded(double value, int decimals)
 std::string GeneralNumber(double value)
 {
     if (value == 0 || !std::isfinite(value))
-        return ShortestNumber(value);
+        return ValueNumber(value);
     const int sign = value < 0 ? 1 : 0;
     const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
     if (exponent < GeneralWidth - sign && exponent >= SmallestPlainExponent) {
@@ -111,8 +163,8 @@ std::string GeneralNumber(double value)
     // "d.ddddE+xx": what is left of the width after the sign, one digit, point and exponent.
     const int digits = std::max(0, GeneralWidth - sign - 2 - 4 - (std::abs(exponent) >= 100 ? 1 : 0));
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", digits, value);
-    std::string text = buffer;
+    const std::string text(
+        buffer, std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, digits).ptr);
     const size_t e = text.find('e');
     return SpreadsheetExponent(TrimFraction(text.substr(0, e)) + text.substr(e));
 }
@@ -212,14 +264,14 @@ const std::wstring& FormatOf(const Cell& cell, const SheetData& sheet)
 
 bool IsGeneral(const std::wstring& code)
 {
-    if (code == L"@")
+    if (code.size() == 1 && code[0] == L'@')
         return true;
-    if (code.size() != 7)
-        return false;
-    std::wstring lower = code;
-    for (auto& c : lower)
-        c = static_cast<wchar_t>(std::towlower(c));
-    return lower == L"general";
+    // "General" in any letter case; asked for every number cell, so without the locale.
+    static constexpr std::wstring_view general = L"general";
+    return code.size() == general.size() &&
+        std::equal(code.begin(), code.end(), general.begin(), [](wchar_t c, wchar_t lower) {
+               return (c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c) == lower;
+           });
 }
 
 } // namespace
@@ -319,7 +371,7 @@ std::wstring ValueText(const Cell& cell, const SheetData& sheet)
         if (const auto date = DateText::FromSerial(cell.number, sheet.date1904))
             return DateText::ValueText(*date, cell.number);
     }
-    return Widen(ShortestNumber(cell.number));
+    return Widen(ValueNumber(cell.number));
 }
 
 std::wstring DisplayedText(const Cell& cell, const SheetData& sheet)

@@ -13,8 +13,6 @@
 namespace Spreadsheet::Ooxml {
 namespace {
 
-constexpr std::size_t ChunkSize = 64 * 1024;
-
 [[noreturn]] void TooLarge()
 {
     throw Error(Problem::TooLarge, "a part of the workbook is larger than the program reads");
@@ -75,16 +73,87 @@ int ErrorMemory(voidpf, voidpf)
     return 0;
 }
 
+// Case-insensitive lookups of minizip compare part names in ASCII, as the package format does.
+constexpr int IgnoreCase = 2;
+
+std::string_view View(const xmlChar* text)
+{
+    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+Namespace SpaceOf(std::string_view uri)
+{
+    if (uri.empty())
+        return Namespace::None;
+    if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+        uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
+        return Namespace::Spreadsheet;
+    if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
+        uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
+        return Namespace::Relationships;
+    if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+        return Namespace::PackageRelationships;
+    if (uri == "http://schemas.openxmlformats.org/package/2006/content-types")
+        return Namespace::ContentTypes;
+    return Namespace::Other;
+}
+
+// A parser whose entity declarations made it build a document of its own frees that too.
 struct ParserFree {
-    void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
+    void operator()(xmlParserCtxtPtr parser) const
+    {
+        if (parser->myDoc != nullptr)
+            xmlFreeDoc(parser->myDoc);
+        xmlFreeParserCtxt(parser);
+    }
 };
+
+// The part's bytes as the parser pulls them, inflated a chunk at a time and counted against
+// the bound, since the size a part claims may lie.
+struct PartStream {
+    explicit PartStream(unzFile file) : zip(file) {}
+    unzFile zip;
+    std::uint64_t total = 0;
+    bool broken = false;
+    bool tooLarge = false;
+};
+
+int ReadPart(void* context, char* buffer, int length)
+{
+    auto* stream = static_cast<PartStream*>(context);
+    const int got = unzReadCurrentFile(stream->zip, buffer, static_cast<unsigned>(length));
+    if (got < 0) {
+        stream->broken = true;
+        return -1;
+    }
+    stream->total += static_cast<std::uint64_t>(got);
+    if (stream->total > Limits::PartBytes) {
+        stream->tooLarge = true;
+        return -1;
+    }
+    return got;
+}
 
 // Carries the handler through libxml2's C callbacks; an exception thrown by the handler is
 // kept here and the parser stopped, since it must not unwind through C frames.
 struct SaxContext {
+    explicit SaxContext(Handler& target) : handler(&target) {}
     Handler* handler;
     xmlParserCtxtPtr parser = nullptr;
     std::exception_ptr failure;
+    int depth = 0;
+    // The parser hands out one pointer per namespace name, so the last one is worth keeping.
+    const xmlChar* lastUri = nullptr;
+    Namespace lastSpace = Namespace::None;
+
+    Namespace Space(const xmlChar* uri)
+    {
+        if (uri != lastUri) {
+            lastUri = uri;
+            lastSpace = SpaceOf(View(uri));
+        }
+        return lastSpace;
+    }
 };
 
 template <typename Action>
@@ -94,35 +163,33 @@ void Guarded(void* context, Action action)
     if (sax->failure)
         return;
     try {
-        action(*sax->handler);
+        action(*sax);
     } catch (...) {
         sax->failure = std::current_exception();
         xmlStopParser(sax->parser);
     }
 }
 
-std::string_view View(const xmlChar* text)
-{
-    return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
-}
-
-void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar*, int, const xmlChar**,
+void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                   int attributeCount, int, const xmlChar** attributes)
 {
-    Guarded(context, [&](Handler& handler) {
-        handler.Start(View(name), Attributes(reinterpret_cast<const unsigned char**>(attributes), attributeCount));
+    Guarded(context, [&](SaxContext& sax) {
+        const Element element{sax.Space(uri), reinterpret_cast<const char*>(name), sax.depth++};
+        sax.handler->Start(element, Attributes(reinterpret_cast<const unsigned char**>(attributes), attributeCount));
     });
 }
 
-void EndElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar*)
+void EndElement(void* context, const xmlChar* name, const xmlChar*, const xmlChar* uri)
 {
-    Guarded(context, [&](Handler& handler) { handler.End(View(name)); });
+    Guarded(context, [&](SaxContext& sax) {
+        sax.handler->End(Element{sax.Space(uri), reinterpret_cast<const char*>(name), --sax.depth});
+    });
 }
 
 void Characters(void* context, const xmlChar* text, int length)
 {
-    Guarded(context, [&](Handler& handler) {
-        handler.Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    Guarded(context, [&](SaxContext& sax) {
+        sax.handler->Text(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
     });
 }
 
@@ -172,13 +239,13 @@ class RelationshipReader : public Handler {
 public:
     explicit RelationshipReader(const std::string& part) : part_(part) {}
 
-    void Start(std::string_view name, const Attributes& attributes) override
+    void Start(const Element& element, const Attributes& attributes) override
     {
-        if (name == "Relationship")
+        if (element.depth == 1 && element.Is(Namespace::PackageRelationships, "Relationship"))
             found[std::string(attributes.Get("Id"))] = {std::string(attributes.Get("Type")),
                                                         ResolvePart(part_, attributes.Get("Target"))};
     }
-    void End(std::string_view) override {}
+    void End(const Element&) override {}
     void Text(std::string_view) override {}
 
     std::map<std::string, Relationship> found;
@@ -191,10 +258,18 @@ private:
 
 std::string_view Attributes::Get(std::string_view localName) const
 {
+    return Get(Namespace::None, localName);
+}
+
+std::string_view Attributes::Get(Namespace space, std::string_view localName) const
+{
     // Five pointers per attribute: local name, prefix, namespace, value start, value end.
     for (int i = 0; i < count_; ++i) {
         const unsigned char* const* attribute = values_ + 5 * i;
-        if (View(attribute[0]) == localName)
+        if ((attribute[2] == nullptr) != (space == Namespace::None) ||
+            !NameIs(reinterpret_cast<const char*>(attribute[0]), localName))
+            continue;
+        if (space == Namespace::None || SpaceOf(View(attribute[2])) == space)
             return std::string_view(reinterpret_cast<const char*>(attribute[3]),
                                     static_cast<std::size_t>(attribute[4] - attribute[3]));
     }
@@ -235,13 +310,13 @@ Package::~Package() = default;
 
 bool Package::Has(const std::string& part) const
 {
-    return unzLocateFile(zip_->file, part.c_str(), 0) == UNZ_OK;
+    return unzLocateFile(zip_->file, part.c_str(), IgnoreCase) == UNZ_OK;
 }
 
 bool Package::Parse(const std::string& part, Handler& handler) const
 {
     unzFile zip = zip_->file;
-    if (unzLocateFile(zip, part.c_str(), 0) != UNZ_OK)
+    if (unzLocateFile(zip, part.c_str(), IgnoreCase) != UNZ_OK)
         return false;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -259,41 +334,25 @@ bool Package::Parse(const std::string& part, Handler& handler) const
     sax.characters = Characters;
     sax.cdataBlock = Characters;
     sax.serror = Silent;
-    SaxContext context{&handler, nullptr, nullptr};
+    SaxContext context(handler);
+    PartStream stream(zip);
+    // The parser pulls the part as it goes: cheaper than pushing chunks at it.
     std::unique_ptr<xmlParserCtxt, ParserFree> parser(
-        xmlCreatePushParserCtxt(&sax, &context, nullptr, 0, part.c_str()));
-    if (!parser) {
-        unzCloseCurrentFile(zip);
-        Damaged("the XML reader could not start");
+        xmlCreateIOParserCtxt(&sax, &context, ReadPart, nullptr, &stream, XML_CHAR_ENCODING_NONE));
+    if (parser) {
+        context.parser = parser.get();
+        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xmlParseDocument(parser.get());
     }
-    context.parser = parser.get();
-    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
 
-    std::vector<char> buffer(ChunkSize);
-    std::uint64_t total = 0;
-    bool readFailed = false;
-    bool tooLarge = false;
-    for (;;) {
-        const int got = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got < 0) {
-            readFailed = true;
-            break;
-        }
-        total += static_cast<std::uint64_t>(got);
-        if (total > Limits::PartBytes) {
-            tooLarge = true;
-            break;
-        }
-        xmlParseChunk(parser.get(), buffer.data(), got, got == 0 ? 1 : 0);
-        if (got == 0 || context.failure || parser->disableSAX)
-            break;
-    }
     const bool crcBad = unzCloseCurrentFile(zip) == UNZ_CRCERROR;
+    if (!parser)
+        Damaged("the XML reader could not start");
     if (context.failure)
         std::rethrow_exception(context.failure);
-    if (tooLarge)
+    if (stream.tooLarge)
         TooLarge();
-    if (readFailed || crcBad)
+    if (stream.broken || crcBad)
         Damaged("the archive's entry " + part + " is broken");
     if (!parser->wellFormed)
         Damaged("the XML of " + part + " is broken or cut short");

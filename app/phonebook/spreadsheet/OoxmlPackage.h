@@ -9,23 +9,70 @@
 // that a part of any size takes bounded memory.
 namespace Spreadsheet::Ooxml {
 
-// The attributes of one element, found by local name (a prefixed r:id is found as "id").
+// The namespaces the reader looks at. Extensions reuse the local names of the spreadsheet
+// namespace (an x15:workbookPr beside the workbook's own), so names count only with their
+// namespace.
+enum class Namespace : unsigned char {
+    None, // an attribute without a prefix
+    Other,
+    Spreadsheet, // SpreadsheetML, transitional or strict
+    Relationships, // the r: attributes that name a part's relationships
+    PackageRelationships, // the .rels parts
+    ContentTypes, // [Content_Types].xml
+};
+
+// A name from the parser (NUL-terminated) against another, without measuring it first: names
+// are compared for every element and attribute of a sheet.
+inline bool NameIs(const char* name, std::string_view other)
+{
+    std::size_t i = 0;
+    for (; i < other.size(); ++i)
+        if (name[i] != other[i])
+            return false;
+    return name[i] == '\0';
+}
+
+struct Element {
+    Namespace space;
+    const char* name; // the local name
+    int depth; // 0 for the root element
+
+    bool Named(std::string_view localName) const { return NameIs(name, localName); }
+    bool Is(Namespace inSpace, std::string_view localName) const { return space == inSpace && Named(localName); }
+};
+
+// The attributes of one element.
 class Attributes {
 public:
     Attributes(const unsigned char** values, int count) : values_(values), count_(count) {}
+    // An attribute without a namespace prefix, by name.
     std::string_view Get(std::string_view localName) const;
+    std::string_view Get(Namespace space, std::string_view localName) const;
+    // Calls visit(name, value) for each attribute without a namespace prefix, the name as in
+    // Element: one pass for an element whose attributes are all wanted.
+    template <typename Visit>
+    void ForEach(Visit visit) const
+    {
+        for (int i = 0; i < count_; ++i) {
+            const unsigned char* const* attribute = values_ + 5 * i;
+            if (attribute[2] == nullptr)
+                visit(reinterpret_cast<const char*>(attribute[0]),
+                      std::string_view(reinterpret_cast<const char*>(attribute[3]),
+                                       static_cast<std::size_t>(attribute[4] - attribute[3])));
+        }
+    }
 
 private:
     const unsigned char** values_;
     int count_;
 };
 
-// Receives the events of one part; element names are local names.
+// Receives the events of one part.
 class Handler {
 public:
     virtual ~Handler() = default;
-    virtual void Start(std::string_view name, const Attributes& attributes) = 0;
-    virtual void End(std::string_view name) = 0;
+    virtual void Start(const Element& element, const Attributes& attributes) = 0;
+    virtual void End(const Element& element) = 0;
     virtual void Text(std::string_view text) = 0;
 };
 
@@ -42,6 +89,7 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
+    // Part names compare without letter case, as in the package format.
     bool Has(const std::string& part) const;
     // Streams the part through the handler; false when there is no such part. Throws Error:
     // Damaged for broken XML or a broken entry, TooLarge past Limits::PartBytes, and whatever the

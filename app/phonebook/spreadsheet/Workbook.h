@@ -45,7 +45,8 @@
 // other kinds are refused with their problem.
 //
 // Cell text. `ExcelWorkbook` reads by value: text as it stands; whole numbers without ".0"
-// (13800138000 stays 13800138000); other numbers in shortest round-trip form (3.14, 1E+20);
+// (13800138000 stays 13800138000); other numbers on the 15 significant digits spreadsheets
+// show (3.14, 310101195608231000, 1E+20);
 // TRUE/FALSE; error codes (#VALUE!); dates as yyyy/m/d (with h:mm:ss when the time is not
 // midnight). `WpsWorkbook` gives the displayed text where the cell's number format is a simple
 // one (General in a standard-width column, 0, 0.00, #,##0, #,##0.00, percentages, text "@",

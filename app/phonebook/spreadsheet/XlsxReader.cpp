@@ -17,6 +17,7 @@ namespace Spreadsheet {
 namespace {
 
 using Ooxml::Attributes;
+using Ooxml::Namespace;
 using Util::Text::StringOp::FromUTF8;
 
 constexpr char BinaryWorkbookType[] = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
@@ -79,8 +80,66 @@ bool ParseIsoDate(const std::string& text, double& serial)
     return serial >= 1;
 }
 
+void AppendUtf8(std::string& text, char32_t c)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The UTF-16 unit of an escape "_xHHHH_" at the start of `text`; -1 when there is none.
+int EscapedUnit(std::string_view text)
+{
+    constexpr std::size_t Length = 7;
+    if (text.size() < Length || text[0] != '_' || text[1] != 'x' || text[6] != '_')
+        return -1;
+    int unit = 0;
+    const auto result = std::from_chars(text.data() + 2, text.data() + 6, unit, 16);
+    return result.ec == std::errc() && result.ptr == text.data() + 6 ? unit : -1;
+}
+
+// Characters that XML cannot carry are written as "_xHHHH_", a UTF-16 unit in hexadecimal, and
+// an underscore that would start such a text as "_x005F_". Decoded left to right once, so what
+// follows a decoded underscore stays as written.
+std::string DecodeEscapes(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    constexpr std::size_t Length = 7;
+    for (std::size_t i = 0; i < text.size();) {
+        const int unit = EscapedUnit(text.substr(i));
+        if (unit < 0) {
+            decoded += text[i++];
+            continue;
+        }
+        i += Length;
+        char32_t c = static_cast<char32_t>(unit);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const int low = EscapedUnit(text.substr(i));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
+                i += Length;
+            }
+        }
+        AppendUtf8(decoded, c >= 0xD800 && c <= 0xDFFF ? U'\uFFFD' : c);
+    }
+    return decoded;
+}
+
 // Joins the text of the <t> elements of a string item, rich-text runs included, leaving out
-// phonetic guides (<rPh>).
+// phonetic guides (<rPh>). Each <t> has its escapes decoded on its own.
 class RichText {
 public:
     void Clear()
@@ -89,29 +148,35 @@ public:
         phonetic_ = 0;
         inT_ = false;
     }
-    void Start(std::string_view name)
+    void Start(const Ooxml::Element& element)
     {
-        if (name == "rPh")
+        if (element.Is(Namespace::Spreadsheet, "rPh")) {
             ++phonetic_;
-        else if (name == "t")
+        } else if (element.Is(Namespace::Spreadsheet, "t") && phonetic_ == 0) {
             inT_ = true;
+            tStart_ = text_.size();
+        }
     }
-    void End(std::string_view name)
+    void End(const Ooxml::Element& element)
     {
-        if (name == "rPh" && phonetic_ > 0)
+        if (element.Is(Namespace::Spreadsheet, "rPh") && phonetic_ > 0) {
             --phonetic_;
-        else if (name == "t")
+        } else if (element.Is(Namespace::Spreadsheet, "t") && inT_) {
             inT_ = false;
+            if (text_.find("_x", tStart_) != std::string::npos)
+                text_.replace(tStart_, std::string::npos, DecodeEscapes(std::string_view(text_).substr(tStart_)));
+        }
     }
     void Text(std::string_view text)
     {
-        if (inT_ && phonetic_ == 0)
+        if (inT_)
             text_ += text;
     }
     std::wstring Take() const { return FromUTF8(text_); }
 
 private:
     std::string text_;
+    std::size_t tStart_ = 0;
     int phonetic_ = 0;
     bool inT_ = false;
 };
@@ -119,10 +184,10 @@ private:
 // Calls a function per start tag; the rest of the part is not looked at.
 class StartTags : public Ooxml::Handler {
 public:
-    using Visit = std::function<void(std::string_view, const Attributes&)>;
+    using Visit = std::function<void(const Ooxml::Element&, const Attributes&)>;
     explicit StartTags(Visit visit) : visit_(std::move(visit)) {}
-    void Start(std::string_view name, const Attributes& attributes) override { visit_(name, attributes); }
-    void End(std::string_view) override {}
+    void Start(const Ooxml::Element& element, const Attributes& attributes) override { visit_(element, attributes); }
+    void End(const Ooxml::Element&) override {}
     void Text(std::string_view) override {}
 
 private:
@@ -133,24 +198,24 @@ class SharedStrings : public Ooxml::Handler {
 public:
     explicit SharedStrings(std::vector<std::wstring>& strings) : strings_(strings) {}
 
-    void Start(std::string_view name, const Attributes&) override
+    void Start(const Ooxml::Element& element, const Attributes&) override
     {
-        if (name == "si") {
+        if (element.depth == 1 && element.Is(Namespace::Spreadsheet, "si")) {
             if (strings_.size() >= Limits::SharedStrings)
                 throw Error(Problem::TooLarge, "the workbook holds more strings than the program reads");
             text_.Clear();
             inItem_ = true;
         } else if (inItem_) {
-            text_.Start(name);
+            text_.Start(element);
         }
     }
-    void End(std::string_view name) override
+    void End(const Ooxml::Element& element) override
     {
-        if (name == "si" && inItem_) {
+        if (element.depth == 1 && inItem_) {
             strings_.push_back(text_.Take());
             inItem_ = false;
         } else if (inItem_) {
-            text_.End(name);
+            text_.End(element);
         }
     }
     void Text(std::string_view text) override
@@ -165,21 +230,27 @@ private:
     bool inItem_ = false;
 };
 
+// The number formats of the cell styles. A differential format (<dxfs>) has number formats of
+// its own whose ids may repeat those of the workbook's table: only <numFmts> counts.
 class Styles : public Ooxml::Handler {
 public:
-    void Start(std::string_view name, const Attributes& attributes) override
+    void Start(const Ooxml::Element& element, const Attributes& attributes) override
     {
-        if (name == "numFmt")
+        if (element.depth == 1) {
+            section_ = element.Is(Namespace::Spreadsheet, "numFmts") ? Section::NumberFormats
+                : element.Is(Namespace::Spreadsheet, "cellXfs")      ? Section::CellStyles
+                                                                     : Section::Other;
+        } else if (element.depth == 2 && section_ == Section::NumberFormats &&
+                   element.Is(Namespace::Spreadsheet, "numFmt")) {
             custom_[ToInt(attributes.Get("numFmtId"), -1)] = FromUTF8(std::string(attributes.Get("formatCode")));
-        else if (name == "cellXfs")
-            inCellXfs_ = true;
-        else if (name == "xf" && inCellXfs_)
+        } else if (element.depth == 2 && section_ == Section::CellStyles && element.Is(Namespace::Spreadsheet, "xf")) {
             xfFormats_.push_back(ToInt(attributes.Get("numFmtId"), 0));
+        }
     }
-    void End(std::string_view name) override
+    void End(const Ooxml::Element& element) override
     {
-        if (name == "cellXfs")
-            inCellXfs_ = false;
+        if (element.depth == 1)
+            section_ = Section::Other;
     }
     void Text(std::string_view) override {}
 
@@ -195,10 +266,32 @@ public:
     }
 
 private:
+    enum class Section { Other, NumberFormats, CellStyles };
+
     std::map<int, std::wstring> custom_;
     std::vector<int> xfFormats_;
-    bool inCellXfs_ = false;
+    Section section_ = Section::Other;
 };
+
+// A cell's type ("t"); numbers are the default, and so is a type this reader does not know.
+enum class ValueType { Number, Shared, Inline, Formula, Boolean, Error, Date };
+
+ValueType TypeOf(std::string_view type)
+{
+    if (type == "s")
+        return ValueType::Shared;
+    if (type == "inlineStr")
+        return ValueType::Inline;
+    if (type == "str")
+        return ValueType::Formula;
+    if (type == "b")
+        return ValueType::Boolean;
+    if (type == "e")
+        return ValueType::Error;
+    if (type == "d")
+        return ValueType::Date;
+    return ValueType::Number;
+}
 
 class Worksheet : public Ooxml::Handler {
 public:
@@ -206,16 +299,30 @@ public:
         : sheet_(sheet), strings_(strings), styles_(styles)
     {}
 
-    void Start(std::string_view name, const Attributes& attributes) override
+    void Start(const Ooxml::Element& element, const Attributes& attributes) override
     {
-        if (name == "row") {
+        if (element.depth == 0 && !element.Is(Namespace::Spreadsheet, "worksheet"))
+            Damaged("the first worksheet is not a spreadsheet's worksheet");
+        if (element.space != Namespace::Spreadsheet)
+            return;
+        if (element.depth == 2 && element.Named("row") && inSheetData_) {
             const std::string_view r = attributes.Get("r");
             row_ = r.empty() ? row_ + 1 : ToInt(r, 0);
             if (row_ < 1 || row_ > Limits::XlsxRows)
                 Damaged("a row number is outside the sheet");
             column_ = 0;
-        } else if (name == "c") {
-            const std::string_view reference = attributes.Get("r");
+        } else if (element.depth == 3 && element.Named("c") && inSheetData_) {
+            std::string_view reference;
+            std::string_view style;
+            type_ = ValueType::Number;
+            attributes.ForEach([&](const char* name, std::string_view value) {
+                if (Ooxml::NameIs(name, "r"))
+                    reference = value;
+                else if (Ooxml::NameIs(name, "t"))
+                    type_ = TypeOf(value);
+                else if (Ooxml::NameIs(name, "s"))
+                    style = value;
+            });
             int row = row_;
             int column = column_ + 1;
             if (!reference.empty() && !ParseReference(reference, row, column))
@@ -224,32 +331,36 @@ public:
                 Damaged("a cell lies outside the sheet");
             row_ = row;
             column_ = column;
-            type_ = attributes.Get("t");
-            const int style = ToInt(attributes.Get("s"), 0);
-            format_ = style >= 0 && static_cast<std::size_t>(style) < styles_ ? style + 1 : 0;
+            const int index = ToInt(style, 0);
+            format_ = index >= 0 && static_cast<std::size_t>(index) < styles_ ? index + 1 : 0;
             value_.clear();
             inline_.Clear();
             inCell_ = true;
-        } else if (inCell_ && name == "v") {
+        } else if (inCell_ && element.depth == 4 && element.Named("v")) {
             inValue_ = true;
-        } else if (inCell_ && name == "is") {
+        } else if (inCell_ && element.depth == 4 && element.Named("is")) {
             inInline_ = true;
         } else if (inInline_) {
-            inline_.Start(name);
+            inline_.Start(element);
+        } else if (element.depth == 1 && element.Named("sheetData")) {
+            inSheetData_ = true;
         }
     }
 
-    void End(std::string_view name) override
+    void End(const Ooxml::Element& element) override
     {
-        if (name == "c" && inCell_) {
+        if (element.space != Namespace::Spreadsheet)
+            return;
+        if (element.depth == 3 && inCell_) {
             inCell_ = false;
             Store();
-        } else if (name == "v") {
+        } else if (element.depth == 4) {
             inValue_ = false;
-        } else if (name == "is") {
             inInline_ = false;
         } else if (inInline_) {
-            inline_.End(name);
+            inline_.End(element);
+        } else if (element.depth == 1) {
+            inSheetData_ = false;
         }
     }
 
@@ -266,25 +377,27 @@ private:
     {
         Cell cell;
         cell.format = format_;
-        if (type_ == "s") {
+        if (type_ == ValueType::Shared && value_.empty()) {
+            // A shared-string cell without an index holds nothing, as other readers take it.
+        } else if (type_ == ValueType::Shared) {
             double index = -1;
             if (!ParseNumber(value_, index) || index < 0 || index >= static_cast<double>(strings_.size()))
                 Damaged("a cell refers to a shared string that does not exist");
             cell.kind = Cell::Kind::Text;
             cell.text = strings_[static_cast<std::size_t>(index)];
-        } else if (type_ == "inlineStr") {
+        } else if (type_ == ValueType::Inline) {
             cell.kind = Cell::Kind::Text;
             cell.text = inline_.Take();
-        } else if (type_ == "str") {
+        } else if (type_ == ValueType::Formula) {
             cell.kind = Cell::Kind::Text;
             cell.text = FromUTF8(value_);
-        } else if (type_ == "b") {
+        } else if (type_ == ValueType::Boolean) {
             cell.kind = Cell::Kind::Boolean;
             cell.number = value_ == "1" || value_ == "true" ? 1 : 0;
-        } else if (type_ == "e") {
+        } else if (type_ == ValueType::Error) {
             cell.kind = Cell::Kind::Error;
             cell.text = FromUTF8(value_);
-        } else if (type_ == "d") {
+        } else if (type_ == ValueType::Date) {
             if (ParseIsoDate(value_, cell.number)) {
                 cell.kind = Cell::Kind::Number;
                 if (!IsDateFormat(sheet_.formats[static_cast<std::size_t>(cell.format)]))
@@ -321,10 +434,11 @@ private:
     int dateFormat_ = 0;
     int row_ = 0;
     int column_ = 0;
-    std::string type_;
+    ValueType type_ = ValueType::Number;
     int format_ = 0;
     std::string value_;
     RichText inline_;
+    bool inSheetData_ = false;
     bool inCell_ = false;
     bool inValue_ = false;
     bool inInline_ = false;
@@ -334,8 +448,10 @@ private:
 std::string WorkbookPart(const Ooxml::Package& package)
 {
     bool binary = false;
-    StartTags types([&](std::string_view, const Attributes& attributes) {
-        binary = binary || attributes.Get("ContentType") == BinaryWorkbookType;
+    StartTags types([&](const Ooxml::Element& element, const Attributes& attributes) {
+        if (element.depth == 1 &&
+            (element.Is(Namespace::ContentTypes, "Override") || element.Is(Namespace::ContentTypes, "Default")))
+            binary = binary || attributes.Get("ContentType") == BinaryWorkbookType;
     });
     if (!package.Parse("[Content_Types].xml", types))
         throw Error(Problem::NotSpreadsheet, "the file is a zip archive, not a workbook");
@@ -367,13 +483,15 @@ std::optional<SheetData> ReadXlsx(const std::string& bytes)
     const auto relationships = package.Relationships(workbook);
     SheetData sheet;
     std::string firstSheet;
-    StartTags sheets([&](std::string_view name, const Attributes& attributes) {
-        if (name == "workbookPr") {
+    StartTags sheets([&](const Ooxml::Element& element, const Attributes& attributes) {
+        if (element.depth == 0 && !element.Is(Namespace::Spreadsheet, "workbook"))
+            throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
+        if (element.depth == 1 && element.Is(Namespace::Spreadsheet, "workbookPr")) {
             const std::string_view value = attributes.Get("date1904");
             sheet.date1904 = value == "1" || value == "true";
-        } else if (name == "sheet" && firstSheet.empty()) {
+        } else if (element.depth == 2 && element.Is(Namespace::Spreadsheet, "sheet") && firstSheet.empty()) {
             // Worksheets only, in the workbook's order: chart and dialog sheets hold no cells.
-            const auto found = relationships.find(std::string(attributes.Get("id")));
+            const auto found = relationships.find(std::string(attributes.Get(Namespace::Relationships, "id")));
             if (found != relationships.end() && found->second.type.ends_with("/worksheet"))
                 firstSheet = found->second.target;
         }

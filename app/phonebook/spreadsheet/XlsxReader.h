@@ -11,11 +11,12 @@ namespace Spreadsheet {
 bool IsZip(const std::string& bytes);
 
 // Reads the first worksheet, in the workbook's order, of the .xlsx (or .xlsm) package in
-// `bytes`: shared and inline strings (rich text runs joined, phonetic guides left out),
-// numbers, booleans, errors and formula results, with each cell's number format. Empty when
-// the workbook has no worksheet. Throws Error: NotSpreadsheet for a zip that is no workbook,
-// Unsupported for a binary (.xlsb) workbook, Damaged for a broken archive or XML, TooLarge
-// past the bounds of Limits.h.
+// `bytes`: shared and inline strings (rich text runs joined, phonetic guides left out, _xHHHH_
+// escapes decoded), numbers, booleans, errors and formula results, with each cell's number
+// format. Elements count only in their namespace; part names compare without letter case.
+// Empty when the workbook has no worksheet. Throws Error: NotSpreadsheet for a zip that is no
+// workbook, Unsupported for a binary (.xlsb) workbook, Damaged for a broken archive or XML or
+// a worksheet of another kind, TooLarge past the bounds of Limits.h.
 std::optional<SheetData> ReadXlsx(const std::string& bytes);
 
 } // namespace Spreadsheet
