@@ -1,17 +1,36 @@
 // Speed figures of the phone-book transfers: 10 000 cards from the stand-in telephone into a new
-// contact-book .xls (goal: at most 5 s), and 5 000 group-directory entries exported into
-// "QXN.db". Prints, asserts nothing. Usage: kestrine-bench-phonebook [cards] [entries]
+// contact-book .xls, once through the contact page as a click starts it and once through the same
+// reads and writes without the page, and 5 000 group-directory entries exported into "QXN.db".
+// Prints, asserts nothing. Usage: kestrine-bench-phonebook [cards] [entries]
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QTimer>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/main/KestrineDlg.h"
+#include "app/main/MainDialogIds.h"
 #include "app/phonebook/DeviceBook.h"
 #include "app/phonebook/GroupDatabase.h"
 #include "app/phonebook/PhonebookSheets.h"
+#include "app/phonebook/SheetPage.h"
+#include "app/shell/ControlIds.h"
+#include "app/shell/DataList.h"
+#include "app/shell/HomePage.h"
 #include "app/shell/Initials.h"
+#include "app/shell/ProgressBar.h"
+#include "app/shell/StaticX.h"
+#include "app/shell/TaskThread.h"
 #include "harness/TempEnvironment.h"
 #include "standin/Phone.h"
 #include "usb/UsbPort.h"
@@ -30,23 +49,77 @@ double SecondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BenchCardsToSheet(const Harness::TempEnvironment& env, int cards)
+// CPU time the calling thread has used, in seconds.
+double ThreadCpuSeconds()
 {
-    Standin::Phone phone({env.Root() / "phone", "bench-phone"});
-    Standin::SampleOptions sample;
-    sample.cards = cards;
-    sample.directoryEntries = 0;
-    sample.calls = 0;
-    sample.localRecordings = 0;
-    sample.ringtones = 0;
-    sample.pictures = 0;
-    if (!phone.FillSample(sample)) {
-        std::printf("cards to .xls: the stand-in could not be filled\n");
-        return;
-    }
-    phone.Plug();
-    UsbPort::DeviceChange();
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+}
 
+// Runs the event loop, as the program does, until `done` holds; false when `seconds` passed first.
+bool WaitFor(const std::function<bool()>& done, int seconds)
+{
+    QEventLoop loop;
+    QTimer check;
+    QDeadlineTimer deadline(seconds * 1000);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    check.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+bool Drain(TaskThread* thread)
+{
+    std::atomic<bool> drained{false};
+    thread->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
+    return WaitFor([&] { return drained.load(); }, 600);
+}
+
+std::wstring Message()
+{
+    return ProgressBar::GetInstance()->messageLabel->text().toStdWString();
+}
+
+// The copy to the PC as the contact page's button starts it, timed from the click to the
+// completion text on the progress strip; `rounds` copies one after the other.
+void BenchCardsThroughPage(int cards, int rounds)
+{
+    CKestrineDlg dialog;
+    dialog.OnInitDialog();
+    dialog.show();
+    WaitFor([&] { return !dialog.homePage->GetPath(HomePage::ContactFolder).empty() && UsbPort::IsOpen(); }, 60);
+    dialog.OnCommand(ControlId::NavContact);
+    auto& page = *static_cast<SheetPage*>(dialog.DataPage(ControlId::NavContact));
+    WaitFor([&] { return page.statusLabel->labelText != L"正在获取"; }, 60);
+    Drain(TaskThread::GetFileThread());
+    Drain(TaskThread::GetDeviceThread());
+
+    const std::wstring done = PhonebookText::kContact.copyDone + std::to_wstring(cards) + PhonebookText::kRecordsUnit;
+    for (int round = 0; round < rounds; ++round) {
+        ProgressBar::GetInstance()->Reset(L"");
+        const int rowsBefore = page.pcList->GetItemCount();
+        const double cpuStart = ThreadCpuSeconds();
+        const auto start = Clock::now();
+        page.OnCommand(ControlId::ToPcButton);
+        const bool finished = WaitFor([&] { return Message() == done; }, 600);
+        const double seconds = SecondsSince(start);
+        const double uiCpu = ThreadCpuSeconds() - cpuStart;
+        Drain(TaskThread::GetDeviceThread());
+        std::printf("cards to .xls through the contact page: %d cards in %.2f s (%s, %d new list row; UI thread CPU "
+                    "%.2f s; goal <= 1.0 s: %s; before: 1.8-2.6 s, as measured on the old hand-backs)\n",
+                    cards, seconds, finished ? "done" : "NOT DONE", page.pcList->GetItemCount() - rowsBefore, uiCpu,
+                    finished && seconds <= 1.0 ? "met" : "missed");
+    }
+}
+
+// The same reads and writes without the page.
+void BenchCardsToSheet(const Harness::TempEnvironment& env)
+{
     const auto start = Clock::now();
     const int count = DeviceBook::GetCount(Data::ResourceType::ContactCards).value_or(0);
     DeviceBook::ReadEvents events;
@@ -62,13 +135,11 @@ void BenchCardsToSheet(const Harness::TempEnvironment& env, int cards)
     const double writeSeconds = SecondsSince(writeStart);
     const double total = SecondsSince(start);
     std::error_code error;
-    std::printf("cards to .xls: %d cards in %.2f s (read from the telephone %.2f s in %d windows, sheet written "
-                "%.2f s, %ju bytes, result %d; goal <= 5 s: %s)\n",
+    std::printf("cards to .xls without the page: %d cards in %.2f s (read from the telephone %.2f s in %d windows, "
+                "sheet written %.2f s, %ju bytes, result %d)\n",
                 static_cast<int>(read.size()), total, readSeconds,
                 (count + TransferPlan::kCardWindow - 1) / TransferPlan::kCardWindow, writeSeconds,
-                static_cast<std::uintmax_t>(fs::file_size(sheet, error)), result, total <= 5.0 ? "met" : "missed");
-    phone.Unplug();
-    UsbPort::DeviceChange();
+                static_cast<std::uintmax_t>(fs::file_size(sheet, error)), result);
 }
 
 std::vector<Data::InnerContactInfo> Entries(int count)
@@ -126,7 +197,25 @@ int main(int argc, char* argv[])
     const int cards = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int entries = argc > 2 ? std::atoi(argv[2]) : 5000;
     Harness::TempEnvironment env;
-    BenchCardsToSheet(env, cards);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    Standin::Phone phone({env.Root() / "phone", "bench-phone"});
+    Standin::SampleOptions sample;
+    sample.cards = cards;
+    sample.directoryEntries = 0;
+    sample.calls = 0;
+    sample.localRecordings = 0;
+    sample.ringtones = 0;
+    sample.pictures = 0;
+    if (!phone.FillSample(sample)) {
+        std::printf("the stand-in could not be filled\n");
+        return 1;
+    }
+    phone.Plug();
+    BenchCardsThroughPage(cards, 3);
+    BenchCardsToSheet(env);
     BenchExport(env, entries);
     return 0;
 }
