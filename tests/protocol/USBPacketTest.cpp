@@ -61,7 +61,8 @@ TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignmentOfAFrame)
         data[i] = static_cast<unsigned char>(i * 131 + 7);
     for (std::size_t offset : {0, 1, 3, 7}) {
         for (std::size_t length = 1; length + offset <= data.size(); ++length) {
-            ASSERT_EQ(Data::Crc32(static_cast<int>(length), data.data() + offset), bitwise(data.data() + offset, length))
+            ASSERT_EQ(Data::Crc32(static_cast<int>(length), data.data() + offset),
+                      bitwise(data.data() + offset, length))
                 << "offset " << offset << ", length " << length;
         }
     }
