@@ -12,9 +12,6 @@ namespace {
 TaskThread* s_deviceThread = nullptr;
 TaskThread* s_fileThread = nullptr;
 
-// How long an idle worker waits before it looks at its queue again.
-constexpr std::chrono::milliseconds kIdlePoll{500};
-
 TaskThread* startOnce(TaskThread*& slot)
 {
     if (!slot) {
@@ -26,7 +23,8 @@ TaskThread* startOnce(TaskThread*& slot)
 
 } // namespace
 
-TaskThread::TaskThread() = default;
+TaskThread::TaskThread(std::chrono::milliseconds idle) : idleWait(idle)
+{}
 
 TaskThread::~TaskThread() = default;
 
@@ -42,8 +40,11 @@ TaskThread* TaskThread::GetFileThread()
 
 void TaskThread::Post(void (*function)(void*), void* argument)
 {
-    std::lock_guard guard(lock);
-    queue.push_back(TaskItem{function, argument});
+    {
+        std::lock_guard guard(lock);
+        queue.push_back(TaskItem{function, argument});
+    }
+    posted.notify_one();
 }
 
 bool TaskThread::IsIdle()
@@ -96,6 +97,8 @@ int TaskThread::run()
             }
             continue;
         }
-        std::this_thread::sleep_for(kIdlePoll);
+        std::unique_lock guard(lock);
+        running = false;
+        posted.wait_for(guard, idleWait, [this] { return !queue.empty(); });
     }
 }
