@@ -13,6 +13,7 @@
 #include "protocol/Crc32.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
+#include "protocol/WaitingMessage.h"
 #include "usb/UsbPort.h"
 #include "util/Log.h"
 
@@ -156,6 +157,20 @@ void BenchRawReply(Harness::ScriptedPeer& phone)
                 rounds, bytes / Megabyte);
 }
 
+// The start-up's read-and-drop with nothing waiting, beside the full read it made before.
+void BenchStartUpDrain(Harness::ScriptedPeer& phone)
+{
+    phone.SetResponder(nullptr);
+    auto start = Clock::now();
+    Data::DropWaitingMessage();
+    const double look = SecondsSince(start);
+    start = Clock::now();
+    Data::DeviceRequest(0).Receive();
+    const double fullRead = SecondsSince(start);
+    std::printf("start-up read-and-drop with nothing waiting: %.0f ms; before, one full read: %.0f ms\n", look * 1000,
+                fullRead * 1000);
+}
+
 } // namespace
 
 int main()
@@ -171,6 +186,7 @@ int main()
     BenchOneFrameExchanges(phone);
     BenchLargeReply(phone);
     BenchRawReply(phone);
+    BenchStartUpDrain(phone);
     phone.Unplug();
     UsbPort::DeviceChange();
     return 0;
