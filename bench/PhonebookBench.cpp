@@ -24,6 +24,7 @@
 #include "app/phonebook/GroupDatabase.h"
 #include "app/phonebook/PhonebookSheets.h"
 #include "app/phonebook/SheetPage.h"
+#include "app/phonebook/spreadsheet/Workbook.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
@@ -164,30 +165,50 @@ std::vector<Data::InnerContactInfo> Entries(int count)
     return entries;
 }
 
+// The export as the page runs it, and before it: the same statements straight into a copy of the
+// template with SQLite's default settings, each one syncing its own journal.
 void BenchExport(const Harness::TempEnvironment& env, int count)
 {
     const std::string table = Util::File::ReadAllContent(Util::GetRootFilePath() + L"/firstchar.txt");
-    const std::vector<Data::InnerContactInfo> entries = Entries(count);
-    const fs::path database = env.Root() / "QXN.db";
-    std::vector<std::wstring> problems;
-    DatabaseExport::Events events;
-    double groupsDone = 0;
-    const auto start = Clock::now();
-    events.groups = [&](int done, int total) {
-        if (done == total)
-            groupsDone = SecondsSince(start);
+    const DatabaseExport::Initials initials = [&table](const std::string& gbk) {
+        return Initials::Convert(table, gbk);
     };
+    const std::vector<Data::InnerContactInfo> entries = Entries(count);
+    DatabaseExport::Events events;
+    events.groups = [](int, int) {};
     events.entries = [](int, int) {};
-    const DatabaseExport::Result result = DatabaseExport::Export(
-        FromUTF8(database.string()), DatabaseExport::TemplatePath(), true, entries,
-        [&table](const std::string& gbk) { return Initials::Convert(table, gbk); }, events, problems);
-    const double seconds = SecondsSince(start);
+    std::vector<std::wstring> problems;
     std::error_code error;
-    std::printf("export to QXN.db: %d entries in %.2f s (groups %.2f s, rows %.2f s; %.0f entries/s, %ju bytes, "
-                "%zu problems, %s)\n",
-                count, seconds, groupsDone, seconds - groupsDone, count / seconds,
-                static_cast<std::uintmax_t>(fs::file_size(database, error)), problems.size(),
-                result == DatabaseExport::Result::Done ? "done" : "failed");
+
+    const fs::path folder = env.Root() / "export";
+    fs::create_directories(folder);
+    const std::wstring database = FromUTF8((folder / "QXN.db").string());
+    auto start = Clock::now();
+    const DatabaseExport::Result result =
+        DatabaseExport::Export(database, DatabaseExport::TemplatePath(), true, entries, initials, events, problems);
+    const double seconds = SecondsSince(start);
+    std::printf("export to QXN.db: %d entries in %.3f s (%.0f entries/s, %ju bytes, %zu problems, %s; goal <= 0.3 s: "
+                "%s)\n",
+                count, seconds, count / seconds, static_cast<std::uintmax_t>(fs::file_size(folder / "QXN.db", error)),
+                problems.size(), result == DatabaseExport::Result::Done ? "done" : "failed",
+                result == DatabaseExport::Result::Done && seconds <= 0.3 ? "met" : "missed");
+
+    const fs::path oldFolder = env.Root() / "export-before";
+    fs::create_directories(oldFolder);
+    const std::wstring oldDatabase = FromUTF8((oldFolder / "QXN.db").string());
+    start = Clock::now();
+    sqlite3* handle = nullptr;
+    DatabaseExport::Result oldResult = DatabaseExport::Result::CopyFailed;
+    if (Spreadsheet::CopyTemplate(DatabaseExport::TemplatePath(), oldDatabase)) {
+        oldResult = OpenDatabase(Util::Text::StringOp::ToUTF8(oldDatabase), handle)
+            ? DatabaseExport::WriteEntries(handle, entries, initials, events, problems)
+            : DatabaseExport::Result::OpenFailed;
+    }
+    CloseDatabase(handle);
+    const double oldSeconds = SecondsSince(start);
+    std::printf("  before, with the default settings: %.3f s (%.0f entries/s, %s; %.0fx)\n", oldSeconds,
+                count / oldSeconds, oldResult == DatabaseExport::Result::Done ? "done" : "failed",
+                oldSeconds / seconds);
 }
 
 } // namespace
