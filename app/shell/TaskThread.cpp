@@ -7,6 +7,8 @@
 #include <optional>
 #include <thread>
 
+#include "app/shell/UiThread.h"
+
 namespace {
 
 TaskThread* s_deviceThread = nullptr;
@@ -95,6 +97,8 @@ int TaskThread::run()
                 throw; // a stopped worker must finish unwinding, or the process aborts
             } catch (...) {
             }
+            // What the task left for the windows shows before the next task starts.
+            UiThread::Settle();
             continue;
         }
         std::unique_lock guard(lock);

@@ -352,9 +352,11 @@ TEST_F(MainDialogTest, FractionalFreeSpaceShowsWholeMegabytes)
     EXPECT_EQ(home.recordingCountLabel->labelText, L"13");
     EXPECT_EQ(home.ringCountLabel->labelText, L"5");
 
-    // Back on the home page after a switch, the two counts show the shared values.
-    g_cardCount = 30;
+    // Back on the home page after a switch, the two counts show the shared values. The contact
+    // page's own count query (which this telephone answers without a count) has run by then.
     window.OnCommand(ControlId::NavContact);
+    ASSERT_TRUE(ShellTest::DrainTaskThread(TaskThread::GetDeviceThread()));
+    g_cardCount = 30;
     window.OnCommand(ControlId::NavHome);
     EXPECT_EQ(home.cardCountLabel->labelText, L"30");
 }

@@ -119,6 +119,85 @@ TEST_F(WidgetTest, WorkerChangesAreMadeOnTheUiThreadWhileTheWorkerWaits)
     EXPECT_EQ(strip->progress->value(), 50);
 }
 
+TEST_F(WidgetTest, ProgressOfATaskDoesNotWaitForTheUiThreadAndItsLatestStepShows)
+{
+    ProgressBar* strip = Strip();
+    strip->Reset(L"");
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        for (int done = 1; done <= 2000; ++done)
+            strip->Update(done, L"写入", 2000, done == 1 ? L"正在写入数据" : L"", L" 张");
+        finished = true;
+    });
+    // The UI thread takes no events meanwhile: a task that waited for each step would not get
+    // past the first.
+    const bool aloneFinished = TestSupport::WaitUntil([&] { return finished.load(); });
+    ShellTest::WaitFor([&] { return finished.load(); });
+    worker.join();
+    EXPECT_TRUE(aloneFinished);
+    // The last step shows once the UI thread takes its events, with no hand-back after it.
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return strip->doneLabel->text() == "已写入 2000 张"; }));
+    EXPECT_EQ(strip->totalLabel->text(), "共 2000 张");
+    EXPECT_EQ(strip->messageLabel->text(), "正在写入数据");
+    EXPECT_EQ(strip->progress->value(), 100);
+}
+
+TEST_F(WidgetTest, StripChangesOfATaskShowInTheirOrderAndBeforeItsNextHandBack)
+{
+    ProgressBar* strip = Strip();
+    strip->Reset(L"");
+    QString messageSeen;
+    QString doneSeen;
+    int positionSeen = -1;
+    std::thread worker([&] {
+        strip->Update(1, L"加载", 10, L"正在加载第 1 到第 5张", L" 张");
+        strip->SetMessage(L"加载完成");
+        // A later step without a message leaves the later message standing.
+        strip->Update(2, L"加载", 10, L"", L" 张");
+        UiThread::Run([&] {
+            messageSeen = strip->messageLabel->text();
+            doneSeen = strip->doneLabel->text();
+            positionSeen = strip->progress->value();
+        });
+    });
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return positionSeen != -1; }));
+    worker.join();
+    EXPECT_EQ(messageSeen, "加载完成");
+    EXPECT_EQ(doneSeen, "已加载 2 张");
+    EXPECT_EQ(positionSeen, 20);
+
+    // On the UI thread a change shows at once, after what a task left before it.
+    std::atomic<bool> left{false};
+    std::thread task([&] {
+        strip->SetMessage(L"任务的消息");
+        left = true;
+    });
+    const bool leftAlone = TestSupport::WaitUntil([&] { return left.load(); });
+    ShellTest::WaitFor([&] { return left.load(); });
+    task.join();
+    ASSERT_TRUE(leftAlone);
+    strip->Update(3, L"加载", 10, L"", L" 张");
+    EXPECT_EQ(strip->messageLabel->text(), "任务的消息");
+    EXPECT_EQ(strip->progress->value(), 30);
+}
+
+TEST_F(WidgetTest, WhatATaskLeftOnTheStripShowsBeforeTheNextTaskStarts)
+{
+    ProgressBar* strip = Strip();
+    auto* thread = new TaskThread;
+    thread->start();
+    // The last message comes too soon after one that showed to show at once on its own.
+    thread->Post(
+        [](void*) {
+            ProgressBar::GetInstance()->SetMessage(L"第一步");
+            UiThread::Run([] {});
+            ProgressBar::GetInstance()->SetMessage(L"任务完成");
+        },
+        nullptr);
+    ASSERT_TRUE(ShellTest::DrainTaskThread(thread));
+    EXPECT_EQ(strip->messageLabel->text(), "任务完成");
+}
+
 TEST_F(WidgetTest, ThrowingHandBackEndsOnlyTheTaskThatHandedItOver)
 {
     // Made with new and never stopped, as the program's own task threads.
