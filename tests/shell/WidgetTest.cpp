@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <atomic>
@@ -314,6 +316,48 @@ TEST_F(WidgetTest, DataListKeepsRowDataInStepWithTheRows)
     EXPECT_TRUE(list.RemoveAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_TRUE(list.rowData.empty());
+}
+
+TEST_F(WidgetTest, RowsAddedInABatchJoinTheListInOneChange)
+{
+    DataList list;
+    list.Create(DataList::View::Report, Ui::Rect(0, 0, 400, 300), nullptr, ControlId::PcList);
+    list.SetExtendedStyle(DataList::CheckBoxes | DataList::SubItemImages);
+    list.InitSmallImageList();
+    list.InsertColumn(0, L"联系人或通话号码", 185);
+    list.InsertColumn(1, L"通话时间", 135);
+    list.InsertColumn(2, L"录音", 60);
+    list.AddItem(L"之前");
+    const QAbstractItemModel* rows = list.findChild<QTableView*>()->model();
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+
+    std::vector<int> data(100);
+    {
+        DataList::Batch batch(list);
+        DataList::Batch inner(list);
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_EQ(list.AddItemWithData(&data[i], L"行" + std::to_wstring(i)), i + 1);
+            list.SetSubItemText(L"时间" + std::to_wstring(i), 1);
+            if (i % 2 == 1)
+                list.SetItemImage(list.lastRow, 2, g_soundsImage);
+        }
+        // The rows count already, and the list answers for them.
+        EXPECT_EQ(list.GetItemCount(), 101);
+        EXPECT_EQ(list.GetItemText(51, 1), L"时间50");
+        list.SetCheck(51, true);
+        EXPECT_EQ(list.GetFirstCheckedData(), &data[50]);
+        EXPECT_EQ(rows->rowCount(), 1);
+    }
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rows->rowCount(), 101);
+    ASSERT_EQ(list.rowData.size(), 101u);
+    EXPECT_EQ(list.rowData[100], &data[99]);
+    EXPECT_EQ(rows->index(100, 0).data().toString(), "行99");
+    EXPECT_EQ(rows->index(100, 1).data().toString(), "时间99");
+    EXPECT_EQ(rows->index(51, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(rows->index(100, 2).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_FALSE(rows->index(99, 2).data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(list.GetItemImage(100, 2), g_soundsImage);
 }
 
 TEST_F(WidgetTest, MissingBitmapLowersTheLaterIndices)
