@@ -177,9 +177,11 @@ int main(int argc, char* argv[])
     Drain(TaskThread::GetFileThread());
     std::printf("index of %d records listed on the page %s %.2f s after its first show\n", kIndexRecords,
                 indexLoaded ? "in" : "NOT COMPLETE after", indexSeconds);
-    std::printf("%d call records loaded from the telephone in %.2f s (%s; %.0f records per second)\n",
+    std::printf("%d call records loaded from the telephone in %.2f s (%s; %.0f records per second; goal <= 2 s: %s; "
+                "before: 8.4-10.9 s, measured with a hand-back and a repaint per window of five)\n",
                 page.deviceList->GetItemCount(), deviceSeconds, deviceLoaded ? "complete" : "NOT COMPLETE",
-                page.deviceList->GetItemCount() / deviceSeconds);
+                page.deviceList->GetItemCount() / deviceSeconds,
+                deviceLoaded && deviceSeconds <= 2.0 ? "met" : "missed");
 
     // The same windows asked for on their own: what of the load is the exchange with the telephone.
     struct Exchanges {
@@ -201,7 +203,8 @@ int main(int argc, char* argv[])
         },
         &exchanges);
     WaitFor([&] { return exchanges.done.load(); }, 600);
-    std::printf("of which the exchange of one window of five with the telephone alone: %.2f ms (%d windows)\n",
+    std::printf("of which the exchange of one window of five with the telephone alone: %.2f ms (%d windows; before: "
+                "1.9-2.5 ms, measured with the stand-in copying its whole list for each window)\n",
                 exchanges.seconds * 1000 / exchanges.windows, exchanges.windows);
 
     start = Clock::now();
