@@ -97,6 +97,8 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
         Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
         if (index.column() == 0 && (list.extendedStyle & CheckBoxes))
             flags |= Qt::ItemIsUserCheckable;
@@ -208,8 +210,11 @@ bool DataList::Create(View initialView, const QRect& rect, QWidget* parent, int 
     reportView->verticalHeader()->setDefaultSectionSize(22);
     reportView->setIconSize(kSmallImage);
     reportView->setWordWrap(false);
+    reportView->setModel(model);
     for (QAbstractItemView* v :
          {static_cast<QAbstractItemView*>(iconView), static_cast<QAbstractItemView*>(reportView)}) {
+        v->setSelectionMode(QAbstractItemView::SingleSelection);
+        v->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->setFont(Ui::MakeFont(12));
         v->viewport()->installEventFilter(this);
     }
@@ -236,17 +241,11 @@ bool DataList::Create(View initialView, const QRect& rect, QWidget* parent, int 
 void DataList::SetView(View newView)
 {
     view = newView;
-    // Only the view shown follows the rows.
-    QAbstractItemView* shown = currentView();
-    QAbstractItemView* other =
-        shown == iconView ? static_cast<QAbstractItemView*>(reportView) : static_cast<QAbstractItemView*>(iconView);
-    if (shown->model() != model) {
-        other->setModel(nullptr);
-        shown->setModel(model);
-        shown->setSelectionMode(QAbstractItemView::SingleSelection);
-        shown->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    }
-    static_cast<QStackedLayout*>(layout())->setCurrentWidget(shown);
+    // The icon view lays out every row it is given, so it follows the rows only while it shows.
+    Rows* iconRows = view == View::Icon ? model : nullptr;
+    if (iconView->model() != iconRows)
+        iconView->setModel(iconRows);
+    static_cast<QStackedLayout*>(layout())->setCurrentWidget(currentView());
     model->Restyle({Qt::DecorationRole});
 }
 
