@@ -3,7 +3,9 @@
 // reads and writes without the page, and 5 000 group-directory entries exported into "QXN.db".
 // Prints, asserts nothing. Usage: kestrine-bench-phonebook [cards] [entries]
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -86,6 +88,22 @@ std::wstring Message()
     return ProgressBar::GetInstance()->messageLabel->text().toStdWString();
 }
 
+// Counts the calls handed to an object through its thread's event queue: on the application
+// object, the tasks' hand-backs that wait for the UI thread; on the progress strip, its updates.
+class CallCounter : public QObject {
+public:
+    explicit CallCounter(QObject* watched) { watched->installEventFilter(this); }
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
+
 // The copy to the PC as the contact page's button starts it, timed from the click to the
 // completion text on the progress strip; `rounds` copies one after the other.
 void BenchCardsThroughPage(int cards, int rounds)
@@ -104,6 +122,8 @@ void BenchCardsThroughPage(int cards, int rounds)
     for (int round = 0; round < rounds; ++round) {
         ProgressBar::GetInstance()->Reset(L"");
         const int rowsBefore = page.pcList->GetItemCount();
+        const CallCounter handBacks(QCoreApplication::instance());
+        const CallCounter stripUpdates(ProgressBar::GetInstance());
         const double cpuStart = ThreadCpuSeconds();
         const auto start = Clock::now();
         page.OnCommand(ControlId::ToPcButton);
@@ -111,10 +131,11 @@ void BenchCardsThroughPage(int cards, int rounds)
         const double seconds = SecondsSince(start);
         const double uiCpu = ThreadCpuSeconds() - cpuStart;
         Drain(TaskThread::GetDeviceThread());
-        std::printf("cards to .xls through the contact page: %d cards in %.2f s (%s, %d new list row; UI thread CPU "
-                    "%.2f s; goal <= 1.0 s: %s; before: 1.8-2.6 s, as measured on the old hand-backs)\n",
-                    cards, seconds, finished ? "done" : "NOT DONE", page.pcList->GetItemCount() - rowsBefore, uiCpu,
-                    finished && seconds <= 1.0 ? "met" : "missed");
+        std::printf("cards to .xls through the contact page: %d cards in %.2f s (%s, %d new list row; %d blocking "
+                    "hand-backs and %d strip updates, UI thread CPU %.2f s; goal <= 1.0 s: %s; before: 1.8-2.6 s, "
+                    "about 14 000 blocking hand-backs and 0.8-0.9 s of UI thread CPU)\n",
+                    cards, seconds, finished ? "done" : "NOT DONE", page.pcList->GetItemCount() - rowsBefore,
+                    handBacks.calls, stripUpdates.calls, uiCpu, finished && seconds <= 1.0 ? "met" : "missed");
     }
 }
 
