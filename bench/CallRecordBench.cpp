@@ -199,8 +199,9 @@ int main(int argc, char* argv[])
     std::printf("index of %d records listed on the page %s %.2f s after its first show\n", kIndexRecords,
                 indexLoaded ? "in" : "NOT COMPLETE after", indexSeconds);
     std::printf("%d call records loaded from the telephone in %.2f s (%s; %.0f records per second; %d blocking "
-                "hand-backs and %d strip updates with the index load; goal <= 2 s: %s; before: 8.4-10.9 s, measured "
-                "with 2 007 blocking hand-backs, a repaint each)\n",
+                "hand-backs and %d strip updates with the index load; goal <= 2 s: %s; before: 4.3-5.7 s against this "
+                "stand-in, 8.4-10.9 s against its old windows, with about 4 000 blocking hand-backs, a repaint each "
+                "window)\n",
                 page.deviceList->GetItemCount(), deviceSeconds, deviceLoaded ? "complete" : "NOT COMPLETE",
                 page.deviceList->GetItemCount() / deviceSeconds, deviceHandBacks, deviceStripUpdates,
                 deviceLoaded && deviceSeconds <= 2.0 ? "met" : "missed");
