@@ -379,15 +379,39 @@ bool PhoneStore::StoreDirectory(const std::vector<DirectoryEntry>& batch, bool r
     return AppendAndWrite(directory_, batch, reset, folder_ / DirectoryFile, RecordJson::FromEntry);
 }
 
-std::vector<std::string> PhoneStore::RecordingNames() const
+std::vector<std::string> PhoneStore::RecordingNames(std::size_t first, std::size_t end) const
 {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;
+    std::size_t position = 0;
     for (const CallRecord& record : calls_) {
-        for (const Recording& recording : record.recordings)
-            names.push_back(RecordingName(record, recording));
+        for (const Recording& recording : record.recordings) {
+            if (position >= end)
+                return names;
+            if (position++ >= first)
+                names.push_back(RecordingName(record, recording));
+        }
     }
     return names;
+}
+
+std::size_t PhoneStore::RecordingCount() const
+{
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const CallRecord& record : calls_)
+        count += record.recordings.size();
+    return count;
+}
+
+std::optional<CallRecord> PhoneStore::CallWithIndex(int indexRecord) const
+{
+    std::lock_guard lock(mutex_);
+    const auto record = std::find_if(calls_.begin(), calls_.end(),
+                                     [indexRecord](const CallRecord& r) { return r.indexRecord == indexRecord; });
+    if (record == calls_.end())
+        return std::nullopt;
+    return *record;
 }
 
 std::optional<fs::path> PhoneStore::RecordingFile(const std::string& path) const

@@ -65,8 +65,12 @@ public:
     bool StoreCards(const std::vector<Card>& batch, bool reset);
     bool StoreDirectory(const std::vector<DirectoryEntry>& batch, bool reset);
 
-    // Every recording of every record, in record order: the telephone's list of recordings.
-    std::vector<std::string> RecordingNames() const;
+    // The telephone's list of recordings: every recording of every record, in record order. The
+    // names of the positions `first` up to (not including) `end`, cut to the list.
+    std::vector<std::string> RecordingNames(std::size_t first, std::size_t end) const;
+    std::size_t RecordingCount() const;
+    // The record with this index; nothing when there is none.
+    std::optional<CallRecord> CallWithIndex(int indexRecord) const;
     // Bytes of the recording with this device path; nothing when no record has it.
     std::optional<std::string> ReadRecording(const std::string& path) const;
 

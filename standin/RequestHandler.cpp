@@ -169,7 +169,7 @@ json::Object RequestHandler::DeviceInfo() const
         {Data::DeviceKey::CallCount, Num(callCount)},
         {Data::DeviceKey::RingCount, Num(static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)))},
         {Data::DeviceKey::RecordingTime, Num(static_cast<long long>(free / MegabytesPerHour))},
-        {Data::DeviceKey::RecordingCount, Num(static_cast<long long>(store_.RecordingNames().size()))}};
+        {Data::DeviceKey::RecordingCount, Num(static_cast<long long>(store_.RecordingCount()))}};
 }
 
 Answer RequestHandler::GetCount(const RequestHead& head)
@@ -182,7 +182,7 @@ Answer RequestHandler::GetCount(const RequestHead& head)
     case Type::ReceivedCalls:
     case Type::MissedCalls: count = static_cast<long long>(store_.CallCount(head.type - Type::DialledCalls)); break;
     case Type::Recordings:
-    case Type::RecordingCount: count = static_cast<long long>(store_.RecordingNames().size()); break;
+    case Type::RecordingCount: count = static_cast<long long>(store_.RecordingCount()); break;
     case Type::Pictures: count = static_cast<long long>(store_.MediaCount(MediaKind::Picture)); break;
     case Type::Ringtones: count = static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)); break;
     case Type::GroupDirectory: count = static_cast<long long>(store_.DirectoryCount()); break;
@@ -246,18 +246,16 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
     const int count = std::max(RecordJson::IntOr(data, Key::RcCount, 1), 1);
     json::Array children;
     if (kind == SoundRequest::SoundsOfRecord) {
-        const std::vector<CallRecord> calls = store_.Calls();
-        const auto record =
-            std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
-        if (record == calls.end())
+        const std::optional<CallRecord> record = store_.CallWithIndex(index);
+        if (!record)
             return Fail(head, ReturnCode::NotFound, "记录不存在");
         for (const Recording& recording : record->recordings)
             children.push_back(json::Object{{Key::Name, json::String(RecordingName(*record, recording))}});
     } else if (kind == SoundRequest::SoundAtIndex) {
-        children = WindowOf(store_.RecordingNames(), index, static_cast<long long>(index) + count - 1,
-                            [](const std::string& name) {
-                                return json::Object{{Key::Name, json::String(name)}};
-                            });
+        const auto [first, end] = Window(index, static_cast<long long>(index) + count - 1);
+        children = ToChildren(store_.RecordingNames(first, end), [](const std::string& name) {
+            return json::Object{{Key::Name, json::String(name)}};
+        });
     } else {
         return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     }

@@ -251,7 +251,7 @@ TEST_F(MainDialogTest, DeviceInformationFromTheStandinReachesTheLabels)
     EXPECT_EQ(home.recordTimeLabel->labelText.substr(home.recordTimeLabel->labelText.size() - 2), L"小时");
     EXPECT_EQ(home.cardCountLabel->labelText, L"12");
     EXPECT_EQ(home.ringCountLabel->labelText, L"2");
-    EXPECT_EQ(home.recordingCountLabel->labelText, std::to_wstring(phone.Store().RecordingNames().size()));
+    EXPECT_EQ(home.recordingCountLabel->labelText, std::to_wstring(phone.Store().RecordingCount()));
     EXPECT_NE(home.callCountLabel->labelText, kNotYetRead);
     EXPECT_EQ(g_cardCount, 12);
     EXPECT_EQ(UsbTooltip(), "USB已连接");

@@ -68,7 +68,7 @@ TEST_F(StoreTest, SampleAndChangesSurviveAReload)
     EXPECT_EQ(reloaded.Cards().back().name, Gbk(L"新卡"));
     EXPECT_EQ(reloaded.Directory(), sample.directory);
     ASSERT_EQ(reloaded.Calls().size(), sample.calls.size());
-    EXPECT_EQ(reloaded.RecordingNames().size(), sample.recordingFiles.size());
+    EXPECT_EQ(reloaded.RecordingCount(), sample.recordingFiles.size());
     for (const auto& [path, bytes] : sample.recordingFiles)
         EXPECT_EQ(reloaded.ReadRecording(path), bytes);
     EXPECT_TRUE(reloaded.HasMedia(MediaKind::Picture, Gbk(L"新图.jpg")));
@@ -172,6 +172,18 @@ TEST_F(StoreTest, WindowsAndCountsAnswerFromTheListsAsTheyStand)
         EXPECT_EQ(checked.CallCount(),
                   static_cast<std::size_t>(std::count_if(expected.calls.begin(), expected.calls.end(),
                                                          [](const Standin::CallRecord& r) { return r.IsCall(); })));
+        std::vector<std::string> recordings;
+        for (const Standin::CallRecord& record : expected.calls) {
+            for (const Standin::Recording& recording : record.recordings)
+                recordings.push_back(Standin::RecordingName(record, recording));
+        }
+        ASSERT_GT(recordings.size(), 3u);
+        EXPECT_EQ(checked.RecordingCount(), recordings.size());
+        EXPECT_EQ(checked.RecordingNames(0, recordings.size() + 5), recordings);
+        EXPECT_EQ(checked.RecordingNames(2, 3), std::vector<std::string>{recordings[2]});
+        EXPECT_TRUE(checked.RecordingNames(recordings.size(), recordings.size() + 1).empty());
+        EXPECT_EQ(checked.CallWithIndex(expected.calls[5].indexRecord)->tel, expected.calls[5].tel);
+        EXPECT_FALSE(checked.CallWithIndex(-7));
         EXPECT_EQ(checked.CardCount(), expected.cards.size());
         EXPECT_EQ(checked.CardWindow(10, 15),
                   std::vector<Standin::Card>(expected.cards.begin() + 10, expected.cards.end()));
