@@ -75,8 +75,10 @@ bool ProgressBar::Create(const std::wstring& text, bool visible, const QRect& re
     return true;
 }
 
-ProgressBar::ProgressBar()
+ProgressBar::ProgressBar() : showTimer(new QTimer(this))
 {
+    showTimer->setSingleShot(true);
+    connect(showTimer, &QTimer::timeout, this, [this] { ShowKept(); });
     UiThread::KeepChanges(
         [this] {
             std::lock_guard guard(keptLock);
@@ -155,13 +157,15 @@ void ProgressBar::Show(Shown change)
             if (wait.count() == 0)
                 ShowKept();
             else
-                QTimer::singleShot(wait, this, [this] { ShowKept(); });
+                showTimer->start(wait);
         },
         Qt::QueuedConnection);
 }
 
 void ProgressBar::ShowKept()
 {
+    // Whatever asked for it, the next show is due a full interval after this one.
+    showTimer->stop();
     Shown change;
     {
         std::lock_guard guard(keptLock);

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QProgressBar;
+class QTimer;
 
 // The progress strip under the data pages: a bar, the total count on its left, the done count
 // on its right and a message line. One process-wide instance that lives until the process
@@ -55,6 +56,8 @@ private:
     void ShowKept();
     void Apply(const Shown& change);
 
+    // Shows the kept changes when their interval is up; UI thread.
+    QTimer* showTimer;
     std::mutex keptLock;
     Shown kept;
     bool keptWaiting = false;
