@@ -66,10 +66,11 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-bool SyncFolder(const std::string& folder)
+void SyncFolder(const std::string& folder)
 {
     const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return directory.Get() >= 0 && ::fsync(directory.Get()) == 0;
+    if (directory.Get() >= 0)
+        ::fsync(directory.Get());
 }
 
 } // namespace
