@@ -1,7 +1,7 @@
 // Speed figures of the phone-book transfers: 10 000 cards from the stand-in telephone into a new
 // contact-book .xls, once through the contact page as a click starts it and once through the same
-// reads and writes without the page, and 5 000 group-directory entries exported into "QXN.db".
-// Prints, asserts nothing. Usage: kestrine-bench-phonebook [cards] [entries]
+// reads and writes without the page, and 5 000 group-directory entries exported into "QXN.db";
+// and how soon an idle task thread starts a posted task. Prints, asserts nothing. Usage: kestrine-bench-phonebook [cards] [entries]
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main/KestrineDlg.h"
@@ -139,6 +141,38 @@ void BenchCardsThroughPage(int cards, int rounds)
     }
 }
 
+// How soon a task posted to an idle task thread starts, over `rounds` posts.
+void BenchIdleWorker(int rounds)
+{
+    TaskThread* thread = TaskThread::GetFileThread();
+    Drain(thread);
+    struct Start {
+        std::atomic<bool> started{false};
+        Clock::time_point at;
+    };
+    std::vector<double> waits;
+    for (int round = 0; round < rounds; ++round) {
+        // Idle: nothing has been posted for a while.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Start start;
+        const auto posted = Clock::now();
+        thread->Post(
+            [](void* argument) {
+                auto* noted = static_cast<Start*>(argument);
+                noted->at = Clock::now();
+                noted->started = true;
+            },
+            &start);
+        while (!start.started)
+            std::this_thread::yield();
+        waits.push_back(std::chrono::duration<double, std::milli>(start.at - posted).count());
+    }
+    std::sort(waits.begin(), waits.end());
+    std::printf("a task posted to an idle task thread starts after %.3f ms (median of %d; longest %.3f ms; before: up "
+                "to 500 ms, 250 ms on average)\n",
+                waits[waits.size() / 2], rounds, waits.back());
+}
+
 // The same reads and writes without the page.
 void BenchCardsToSheet(const Harness::TempEnvironment& env)
 {
@@ -255,6 +289,7 @@ int main(int argc, char* argv[])
         std::printf("the stand-in could not be filled\n");
         return 1;
     }
+    BenchIdleWorker(20);
     phone.Plug();
     BenchCardsThroughPage(cards, 3);
     BenchCardsToSheet(env);
