@@ -1,7 +1,8 @@
 // Speed figures of the phone-book transfers: 10 000 cards from the stand-in telephone into a new
 // contact-book .xls, once through the contact page as a click starts it and once through the same
 // reads and writes without the page, and 5 000 group-directory entries exported into "QXN.db";
-// and how soon an idle task thread starts a posted task. Prints, asserts nothing. Usage: kestrine-bench-phonebook [cards] [entries]
+// and how soon an idle task thread starts a posted task. Prints, asserts nothing.
+// Usage: kestrine-bench-phonebook [cards] [entries]
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
