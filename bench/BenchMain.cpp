@@ -1,6 +1,8 @@
 // Speed figures of the protocol library against a scripted telephone in this process:
 // CRC-32 throughput, one-frame exchanges per second, and 1 MB replies. Prints, asserts nothing.
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "protocol/Crc32.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
+#include "protocol/WaitingMessage.h"
 #include "usb/UsbPort.h"
 #include "util/Log.h"
 
@@ -25,19 +28,63 @@ double SecondsSince(Clock::time_point start)
 
 constexpr double Megabyte = 1024.0 * 1024.0;
 
+// The frame CRC as it was computed before it went through zlib: one table look-up per byte.
+std::uint32_t TableCrc32(int length, const unsigned char* bytes)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> entries{};
+        for (std::uint32_t i = 0; i < entries.size(); ++i) {
+            std::uint32_t entry = i;
+            for (int bit = 0; bit < 8; ++bit)
+                entry = (entry & 1u) ? (entry >> 1) ^ 0xEDB88320u : entry >> 1;
+            entries[i] = entry;
+        }
+        return entries;
+    }();
+    if (length <= 0)
+        return 0;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (int i = 0; i < length; ++i)
+        crc = table[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
+    return ~crc;
+}
+
+// Throughput in MB/s of `crc` over 8 x 16 MB, and over frames of 1963 bytes in microseconds per frame.
+struct CrcFigures {
+    double megabytesPerSecond;
+    double microsecondsPerFrame;
+    std::uint32_t result;
+};
+
+CrcFigures MeasureCrc(std::uint32_t (*crc)(int, const unsigned char*), const std::vector<unsigned char>& data)
+{
+    CrcFigures figures{};
+    const int rounds = 8;
+    auto start = Clock::now();
+    for (int i = 0; i < rounds; ++i)
+        figures.result += crc(static_cast<int>(data.size()), data.data());
+    figures.megabytesPerSecond = rounds * data.size() / Megabyte / SecondsSince(start);
+    const int frameBytes = 1963;
+    const int frames = static_cast<int>(data.size()) / frameBytes;
+    start = Clock::now();
+    for (int i = 0; i < frames; ++i)
+        figures.result += crc(frameBytes, data.data() + static_cast<std::size_t>(i) * frameBytes);
+    figures.microsecondsPerFrame = SecondsSince(start) * 1e6 / frames;
+    return figures;
+}
+
 void BenchCrc()
 {
     std::vector<unsigned char> data(16 * 1024 * 1024);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<unsigned char>(i * 131 + 7);
-    std::uint32_t sink = 0;
-    const int rounds = 8;
-    const auto start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        sink += Data::Crc32(static_cast<int>(data.size()), data.data());
-    const double seconds = SecondsSince(start);
-    std::printf("CRC-32: %.1f MB/s (%d x 16 MB, result %08x)\n", rounds * data.size() / Megabyte / seconds, rounds,
-                sink);
+    const CrcFigures table = MeasureCrc(&TableCrc32, data);
+    const CrcFigures zlib = MeasureCrc(&Data::Crc32, data);
+    std::printf("CRC-32: zlib %.1f MB/s, %.2f us per 1963-byte frame; before, the byte table: %.1f MB/s, %.2f us per "
+                "frame (%.1fx; same results: %s)\n",
+                zlib.megabytesPerSecond, zlib.microsecondsPerFrame, table.megabytesPerSecond,
+                table.microsecondsPerFrame, zlib.megabytesPerSecond / table.megabytesPerSecond,
+                zlib.result == table.result ? "yes" : "NO");
 }
 
 std::string ReplyWithSession(const std::string& request, const std::string& rest)
@@ -110,6 +157,20 @@ void BenchRawReply(Harness::ScriptedPeer& phone)
                 rounds, bytes / Megabyte);
 }
 
+// The start-up's read-and-drop with nothing waiting, beside the full read it made before.
+void BenchStartUpDrain(Harness::ScriptedPeer& phone)
+{
+    phone.SetResponder(nullptr);
+    auto start = Clock::now();
+    Data::DropWaitingMessage();
+    const double look = SecondsSince(start);
+    start = Clock::now();
+    Data::DeviceRequest(0).Receive();
+    const double fullRead = SecondsSince(start);
+    std::printf("start-up read-and-drop with nothing waiting: %.0f ms; before, one full read: %.0f ms\n", look * 1000,
+                fullRead * 1000);
+}
+
 } // namespace
 
 int main()
@@ -125,6 +186,7 @@ int main()
     BenchOneFrameExchanges(phone);
     BenchLargeReply(phone);
     BenchRawReply(phone);
+    BenchStartUpDrain(phone);
     phone.Unplug();
     UsbPort::DeviceChange();
     return 0;

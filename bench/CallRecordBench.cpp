@@ -7,6 +7,7 @@
 // bench-data/, so later runs start at once.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
@@ -82,6 +83,22 @@ long StatusKilobytes(const std::string& key)
     }
     return -1;
 }
+
+// Counts the calls handed to an object through its thread's event queue: on the application
+// object, the tasks' hand-backs that wait for the UI thread; on the progress strip, its updates.
+class CallCounter : public QObject {
+public:
+    explicit CallCounter(QObject* watched) { watched->installEventFilter(this); }
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
 
 json::Array MakeIndex(int count)
 {
@@ -166,6 +183,8 @@ int main(int argc, char* argv[])
     WaitFor([&] { return !dialog.homePage->GetPath(HomePage::CallRecordFolder).empty(); }, 30);
     const long baseline = StatusKilobytes("VmRSS");
 
+    const CallCounter handBacks(&app);
+    const CallCounter stripUpdates(ProgressBar::GetInstance());
     start = Clock::now();
     dialog.OnCommand(ControlId::NavCallRecord);
     auto& page = *static_cast<CallRecord*>(dialog.DataPage(ControlId::NavCallRecord));
@@ -174,12 +193,18 @@ int main(int argc, char* argv[])
     const bool deviceLoaded =
         WaitFor([] { return ProgressBar::GetInstance()->messageLabel->text().startsWith("通话记录加载完成"); }, 1800);
     const double deviceSeconds = SecondsSince(start);
+    const int deviceHandBacks = handBacks.calls;
+    const int deviceStripUpdates = stripUpdates.calls;
     Drain(TaskThread::GetFileThread());
     std::printf("index of %d records listed on the page %s %.2f s after its first show\n", kIndexRecords,
                 indexLoaded ? "in" : "NOT COMPLETE after", indexSeconds);
-    std::printf("%d call records loaded from the telephone in %.2f s (%s; %.0f records per second)\n",
+    std::printf("%d call records loaded from the telephone in %.2f s (%s; %.0f records per second; %d blocking "
+                "hand-backs and %d strip updates with the index load; goal <= 2 s: %s; before: 4.3-5.7 s against this "
+                "stand-in, 8.4-10.9 s against its old windows, with about 4 000 blocking hand-backs, a repaint each "
+                "window)\n",
                 page.deviceList->GetItemCount(), deviceSeconds, deviceLoaded ? "complete" : "NOT COMPLETE",
-                page.deviceList->GetItemCount() / deviceSeconds);
+                page.deviceList->GetItemCount() / deviceSeconds, deviceHandBacks, deviceStripUpdates,
+                deviceLoaded && deviceSeconds <= 2.0 ? "met" : "missed");
 
     // The same windows asked for on their own: what of the load is the exchange with the telephone.
     struct Exchanges {
@@ -201,7 +226,8 @@ int main(int argc, char* argv[])
         },
         &exchanges);
     WaitFor([&] { return exchanges.done.load(); }, 600);
-    std::printf("of which the exchange of one window of five with the telephone alone: %.2f ms (%d windows)\n",
+    std::printf("of which the exchange of one window of five with the telephone alone: %.2f ms (%d windows; before: "
+                "1.9-2.5 ms, measured with the stand-in copying its whole list for each window)\n",
                 exchanges.seconds * 1000 / exchanges.windows, exchanges.windows);
 
     start = Clock::now();

@@ -6,8 +6,6 @@
 // The common CRC-32 (reflected polynomial 0xEDB88320) that closes every USB frame.
 namespace Data {
 
-// The lookup table, one entry per byte value; built at compile time, so it is ready in every thread.
-const std::array<std::uint32_t, 256>& Crc32Table();
 // CRC of `length` bytes; a length of 0 or less gives 0.
 std::uint32_t Crc32(int length, const unsigned char* bytes);
 // The four bytes of a CRC, most significant first, as they travel.

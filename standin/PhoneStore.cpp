@@ -119,6 +119,16 @@ bool AppendAndWrite(std::vector<T>& list, const std::vector<T>& batch, bool rese
     return true;
 }
 
+template <typename T>
+std::vector<T> WindowOf(const std::vector<T>& items, std::size_t first, std::size_t end)
+{
+    end = std::min(end, items.size());
+    if (first >= end)
+        return {};
+    return std::vector<T>(items.begin() + static_cast<std::ptrdiff_t>(first),
+                          items.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
 // GBK bytes as a UTF-8 file name; nothing when they do not convert both ways unchanged.
 std::optional<std::string> DiskName(const std::string& gbk)
 {
@@ -176,6 +186,18 @@ void PhoneStore::Load()
     cards_ = LoadList<Card>(folder_ / CardsFile, RecordJson::ToCard);
     directory_ = LoadList<DirectoryEntry>(folder_ / DirectoryFile, RecordJson::ToEntry);
     calls_ = LoadList<CallRecord>(folder_ / CallsFile, RecordJson::ToCallFromStore);
+    IndexCalls();
+}
+
+void PhoneStore::IndexCalls()
+{
+    callLists_.clear();
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        // A record is in the list of its own type; missed calls of the other code are in both.
+        callLists_[calls_[i].type].push_back(i);
+        if (calls_[i].type != CallType::Missed && calls_[i].HasCallType(CallType::Missed))
+            callLists_[CallType::Missed].push_back(i);
+    }
 }
 
 bool PhoneStore::Replace(const PhoneContent& content)
@@ -254,6 +276,7 @@ bool PhoneStore::Replace(const PhoneContent& content)
     cards_ = content.cards;
     directory_ = content.directory;
     calls_ = content.calls;
+    IndexCalls();
     return true;
 }
 
@@ -281,6 +304,56 @@ std::vector<CallRecord> PhoneStore::Calls() const
     return calls_;
 }
 
+std::size_t PhoneStore::CardCount() const
+{
+    std::lock_guard lock(mutex_);
+    return cards_.size();
+}
+
+std::size_t PhoneStore::DirectoryCount() const
+{
+    std::lock_guard lock(mutex_);
+    return directory_.size();
+}
+
+std::size_t PhoneStore::CallCount() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(
+        std::count_if(calls_.begin(), calls_.end(), [](const CallRecord& r) { return r.IsCall(); }));
+}
+
+std::size_t PhoneStore::CallCount(int calltype) const
+{
+    std::lock_guard lock(mutex_);
+    const auto list = callLists_.find(calltype);
+    return list == callLists_.end() ? 0 : list->second.size();
+}
+
+std::vector<Card> PhoneStore::CardWindow(std::size_t first, std::size_t end) const
+{
+    std::lock_guard lock(mutex_);
+    return WindowOf(cards_, first, end);
+}
+
+std::vector<DirectoryEntry> PhoneStore::DirectoryWindow(std::size_t first, std::size_t end) const
+{
+    std::lock_guard lock(mutex_);
+    return WindowOf(directory_, first, end);
+}
+
+std::vector<CallRecord> PhoneStore::CallWindow(int calltype, std::size_t first, std::size_t end) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<CallRecord> window;
+    const auto list = callLists_.find(calltype);
+    if (list == callLists_.end())
+        return window;
+    for (std::size_t position = first; position < std::min(end, list->second.size()); ++position)
+        window.push_back(calls_[list->second[position]]);
+    return window;
+}
+
 int PhoneStore::UsedMegabytes() const
 {
     std::lock_guard lock(mutex_);
@@ -306,15 +379,39 @@ bool PhoneStore::StoreDirectory(const std::vector<DirectoryEntry>& batch, bool r
     return AppendAndWrite(directory_, batch, reset, folder_ / DirectoryFile, RecordJson::FromEntry);
 }
 
-std::vector<std::string> PhoneStore::RecordingNames() const
+std::vector<std::string> PhoneStore::RecordingNames(std::size_t first, std::size_t end) const
 {
     std::lock_guard lock(mutex_);
     std::vector<std::string> names;
+    std::size_t position = 0;
     for (const CallRecord& record : calls_) {
-        for (const Recording& recording : record.recordings)
-            names.push_back(RecordingName(record, recording));
+        for (const Recording& recording : record.recordings) {
+            if (position >= end)
+                return names;
+            if (position++ >= first)
+                names.push_back(RecordingName(record, recording));
+        }
     }
     return names;
+}
+
+std::size_t PhoneStore::RecordingCount() const
+{
+    std::lock_guard lock(mutex_);
+    std::size_t count = 0;
+    for (const CallRecord& record : calls_)
+        count += record.recordings.size();
+    return count;
+}
+
+std::optional<CallRecord> PhoneStore::CallWithIndex(int indexRecord) const
+{
+    std::lock_guard lock(mutex_);
+    const auto record = std::find_if(calls_.begin(), calls_.end(),
+                                     [indexRecord](const CallRecord& r) { return r.indexRecord == indexRecord; });
+    if (record == calls_.end())
+        return std::nullopt;
+    return *record;
 }
 
 std::optional<fs::path> PhoneStore::RecordingFile(const std::string& path) const

@@ -48,12 +48,29 @@ public:
     // Megabytes the data takes in the folder.
     int UsedMegabytes() const;
 
+    // Counts and windows, without copying the lists: a window holds the items with the 0-based
+    // positions `first` up to (not including) `end`, cut to the list.
+    std::size_t CardCount() const;
+    std::size_t DirectoryCount() const;
+    // Records in the call lists: the call-record count.
+    std::size_t CallCount() const;
+    // Records in the list of one call type (CallRecord::HasCallType).
+    std::size_t CallCount(int calltype) const;
+    std::vector<Card> CardWindow(std::size_t first, std::size_t end) const;
+    std::vector<DirectoryEntry> DirectoryWindow(std::size_t first, std::size_t end) const;
+    // The window of the list of one call type.
+    std::vector<CallRecord> CallWindow(int calltype, std::size_t first, std::size_t end) const;
+
     // Appends a batch, after emptying the list when `reset` is set.
     bool StoreCards(const std::vector<Card>& batch, bool reset);
     bool StoreDirectory(const std::vector<DirectoryEntry>& batch, bool reset);
 
-    // Every recording of every record, in record order: the telephone's list of recordings.
-    std::vector<std::string> RecordingNames() const;
+    // The telephone's list of recordings: every recording of every record, in record order. The
+    // names of the positions `first` up to (not including) `end`, cut to the list.
+    std::vector<std::string> RecordingNames(std::size_t first, std::size_t end) const;
+    std::size_t RecordingCount() const;
+    // The record with this index; nothing when there is none.
+    std::optional<CallRecord> CallWithIndex(int indexRecord) const;
     // Bytes of the recording with this device path; nothing when no record has it.
     std::optional<std::string> ReadRecording(const std::string& path) const;
 
@@ -73,6 +90,8 @@ private:
     std::vector<std::string> MediaFiles(MediaKind kind) const;
     std::optional<std::filesystem::path> RecordingFile(const std::string& path) const;
     void Load();
+    // Rebuilds callLists_ from calls_.
+    void IndexCalls();
 
     std::filesystem::path folder_;
     mutable std::mutex mutex_;
@@ -80,6 +99,9 @@ private:
     std::vector<Card> cards_;
     std::vector<DirectoryEntry> directory_;
     std::vector<CallRecord> calls_;
+    // For each call type that records have, the positions in calls_ of the records of its list
+    // (CallRecord::HasCallType), in order.
+    std::map<int, std::vector<std::size_t>> callLists_;
 };
 
 } // namespace Standin

@@ -63,14 +63,23 @@ Answer Fail(const RequestHead& head, int code, const std::string& messageUtf8)
     return answer;
 }
 
-// Items [begin, last] of a list of `size`, where `last` is the index of the window's last item.
-std::pair<std::size_t, std::size_t> Window(long long begin, long long last, std::size_t size)
+// Positions [first, end) of the window [begin, last], where `last` is the index of the window's
+// last item; the store cuts them to its list.
+std::pair<std::size_t, std::size_t> Window(long long begin, long long last)
 {
     const long long first = std::max(begin, 0LL);
-    const long long end = std::min(last + 1, static_cast<long long>(size));
-    if (first >= end)
-        return {0, 0};
+    const long long end = std::max(last + 1, first);
     return {static_cast<std::size_t>(first), static_cast<std::size_t>(end)};
+}
+
+// Each item in its JSON form.
+template <typename T, typename Convert>
+json::Array ToChildren(const std::vector<T>& items, Convert convert)
+{
+    json::Array children;
+    for (const T& item : items)
+        children.push_back(convert(item));
+    return children;
 }
 
 // The items of the window [begin, last] of `items`, each in its JSON form.
@@ -78,16 +87,10 @@ template <typename T, typename Convert>
 json::Array WindowOf(const std::vector<T>& items, long long begin, long long last, Convert convert)
 {
     json::Array children;
-    const auto [first, end] = Window(begin, last, items.size());
-    for (std::size_t i = first; i < end; ++i)
+    const auto [first, end] = Window(begin, last);
+    for (std::size_t i = first; i < std::min(end, items.size()); ++i)
         children.push_back(convert(items[i]));
     return children;
-}
-
-// The records in the call lists: the call-record count.
-long long CallCount(const std::vector<CallRecord>& calls)
-{
-    return std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); });
 }
 
 json::Object Children(json::Array children)
@@ -155,41 +158,35 @@ Answer RequestHandler::Handle(const json::Object& request)
 json::Object RequestHandler::DeviceInfo() const
 {
     const DeviceFacts facts = store_.Facts();
-    const long long callCount = CallCount(store_.Calls());
+    const auto callCount = static_cast<long long>(store_.CallCount());
     const int free = std::max(facts.totalspace - store_.UsedMegabytes(), 0);
     return json::Object{
         {Data::DeviceKey::SerialNumber, json::String(facts.serialnum)},
         {Data::DeviceKey::SoftwareVersion, json::String(facts.softversion)},
         {Data::DeviceKey::FreeSpace, Num(free)},
         {Data::DeviceKey::TotalSpace, Num(facts.totalspace)},
-        {Data::DeviceKey::CardCount, Num(static_cast<long long>(store_.Cards().size()))},
+        {Data::DeviceKey::CardCount, Num(static_cast<long long>(store_.CardCount()))},
         {Data::DeviceKey::CallCount, Num(callCount)},
         {Data::DeviceKey::RingCount, Num(static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)))},
         {Data::DeviceKey::RecordingTime, Num(static_cast<long long>(free / MegabytesPerHour))},
-        {Data::DeviceKey::RecordingCount, Num(static_cast<long long>(store_.RecordingNames().size()))}};
+        {Data::DeviceKey::RecordingCount, Num(static_cast<long long>(store_.RecordingCount()))}};
 }
 
 Answer RequestHandler::GetCount(const RequestHead& head)
 {
     const double session = head.session.value_or(0);
     long long count = 0;
-    const std::vector<CallRecord> calls = store_.Calls();
     switch (head.type) {
-    case Type::CallRecords: count = CallCount(calls); break;
+    case Type::CallRecords: count = static_cast<long long>(store_.CallCount()); break;
     case Type::DialledCalls:
     case Type::ReceivedCalls:
-    case Type::MissedCalls: {
-        const int calltype = head.type - Type::DialledCalls;
-        count = std::count_if(calls.begin(), calls.end(),
-                              [calltype](const CallRecord& r) { return r.HasCallType(calltype); });
-        break;
-    }
+    case Type::MissedCalls: count = static_cast<long long>(store_.CallCount(head.type - Type::DialledCalls)); break;
     case Type::Recordings:
-    case Type::RecordingCount: count = static_cast<long long>(store_.RecordingNames().size()); break;
+    case Type::RecordingCount: count = static_cast<long long>(store_.RecordingCount()); break;
     case Type::Pictures: count = static_cast<long long>(store_.MediaCount(MediaKind::Picture)); break;
     case Type::Ringtones: count = static_cast<long long>(store_.MediaCount(MediaKind::Ringtone)); break;
-    case Type::GroupDirectory: count = static_cast<long long>(store_.Directory().size()); break;
-    case Type::ContactCards: count = static_cast<long long>(store_.Cards().size()); break;
+    case Type::GroupDirectory: count = static_cast<long long>(store_.DirectoryCount()); break;
+    case Type::ContactCards: count = static_cast<long long>(store_.CardCount()); break;
     default: return Fail(head, ReturnCode::Unsupported, "不支持的资源类型");
     }
     return Ok(session, json::Object{{Key::Count, Num(count)}}, "count " + std::to_string(count));
@@ -205,16 +202,15 @@ Answer RequestHandler::Query(const RequestHead& head, const json::Object& data)
 
     const int begin = RecordJson::IntOr(data, Key::Begin, 0);
     const int last = RecordJson::IntOr(data, Key::Count, -1);
+    const auto [first, end] = Window(begin, last);
     json::Array children;
     if (head.type == Type::CallRecords) {
         const int calltype = RecordJson::IntOr(data, Key::CallType, 0);
-        std::vector<CallRecord> calls = store_.Calls();
-        std::erase_if(calls, [calltype](const CallRecord& r) { return !r.HasCallType(calltype); });
-        children = WindowOf(calls, begin, last, RecordJson::FromCallForReply);
+        children = ToChildren(store_.CallWindow(calltype, first, end), RecordJson::FromCallForReply);
     } else if (head.type == Type::ContactCards) {
-        children = WindowOf(store_.Cards(), begin, last, RecordJson::FromCard);
+        children = ToChildren(store_.CardWindow(first, end), RecordJson::FromCard);
     } else if (head.type == Type::GroupDirectory) {
-        children = WindowOf(store_.Directory(), begin, last, RecordJson::FromEntry);
+        children = ToChildren(store_.DirectoryWindow(first, end), RecordJson::FromEntry);
     } else if (const std::optional<MediaKind> kind = MediaOf(head.type)) {
         children = WindowOf(store_.Media(*kind), begin, last, [kind](const MediaItem& item) {
             // The picture page reads names in UTF-8; requests still carry them in GBK.
@@ -250,18 +246,16 @@ Answer RequestHandler::QuerySound(const RequestHead& head, int kind, const json:
     const int count = std::max(RecordJson::IntOr(data, Key::RcCount, 1), 1);
     json::Array children;
     if (kind == SoundRequest::SoundsOfRecord) {
-        const std::vector<CallRecord> calls = store_.Calls();
-        const auto record =
-            std::find_if(calls.begin(), calls.end(), [index](const CallRecord& r) { return r.indexRecord == index; });
-        if (record == calls.end())
+        const std::optional<CallRecord> record = store_.CallWithIndex(index);
+        if (!record)
             return Fail(head, ReturnCode::NotFound, "记录不存在");
         for (const Recording& recording : record->recordings)
             children.push_back(json::Object{{Key::Name, json::String(RecordingName(*record, recording))}});
     } else if (kind == SoundRequest::SoundAtIndex) {
-        children = WindowOf(store_.RecordingNames(), index, static_cast<long long>(index) + count - 1,
-                            [](const std::string& name) {
-                                return json::Object{{Key::Name, json::String(name)}};
-                            });
+        const auto [first, end] = Window(index, static_cast<long long>(index) + count - 1);
+        children = ToChildren(store_.RecordingNames(first, end), [](const std::string& name) {
+            return json::Object{{Key::Name, json::String(name)}};
+        });
     } else {
         return Fail(head, ReturnCode::Unsupported, "不支持的请求");
     }

@@ -234,6 +234,11 @@ unsigned WriteToUsb(const void* data, unsigned length)
 
 unsigned ReadFromUsb(void* buffer, unsigned length)
 {
+    return ReadFromUsb(buffer, length, kReadWaitMs);
+}
+
+unsigned ReadFromUsb(void* buffer, unsigned length, int waitMs)
+{
     const Pipe pipe = CurrentPipe(s_readHandle_);
     if (!pipe)
         return 0;
@@ -244,7 +249,7 @@ unsigned ReadFromUsb(void* buffer, unsigned length)
     std::string tag = "--else - direct ReadFile";
     if (result.status == IoStatus::WouldBlock) {
         // Nothing lands in the buffer while waiting, so a time-out has nothing to log.
-        switch (DeviceInterface::WaitForFrame(pipe->Get(), kReadWaitMs)) {
+        switch (DeviceInterface::WaitForFrame(pipe->Get(), waitMs)) {
         case DeviceInterface::WaitResult::TimedOut: return 0;
         case DeviceInterface::WaitResult::Failed: Log("--default--", ""); return 0;
         case DeviceInterface::WaitResult::Ready: break;

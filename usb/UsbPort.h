@@ -31,6 +31,8 @@ unsigned WriteToUsb(const void* data, unsigned length);
 // Zeroes `buffer` and reads one frame of at most `length` bytes, waiting up to 3000 ms; bytes
 // read, 0 when closed or nothing came.
 unsigned ReadFromUsb(void* buffer, unsigned length);
+// The same, waiting at most `waitMs` for the frame: a look at what the telephone has waiting.
+unsigned ReadFromUsb(void* buffer, unsigned length, int waitMs);
 
 // One line in the traffic log (while it is on), for the layers above that report on the traffic.
 void Log(const std::string& tag, const std::string& text);

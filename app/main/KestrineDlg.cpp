@@ -24,7 +24,7 @@
 #include "app/shell/Title.h"
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
-#include "protocol/DeviceRequest.h"
+#include "protocol/WaitingMessage.h"
 #include "usb/UsbPort.h"
 
 namespace {
@@ -150,9 +150,9 @@ void CKestrineDlg::OnInitDevice()
 
 void CKestrineDlg::ReceiveOnceTask(void*)
 {
-    // Reads and drops whatever the telephone still had to say.
-    const Data::DeviceRequest request(0);
-    request.Receive();
+    // Drops what the telephone still had to say, without holding the device thread when it has
+    // nothing.
+    Data::DropWaitingMessage();
 }
 
 void CKestrineDlg::OnDeviceChange()

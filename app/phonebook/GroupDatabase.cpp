@@ -5,8 +5,8 @@
 #include <sqlite3.h>
 
 #include "app/phonebook/PhonebookTexts.h"
+#include "app/phonebook/StagedFile.h"
 #include "app/phonebook/TransferPlan.h"
-#include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/FileOps.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -143,6 +143,17 @@ struct OpenHandle {
     sqlite3* handle = nullptr;
 };
 
+// Settings for a copy that no other program sees until it is finished: each statement still
+// commits by itself, but into a journal kept in memory, without waiting for the disk, and under
+// one lock held until the database closes. The copy goes to the disk once, when it is whole.
+bool WorkAlone(sqlite3* database)
+{
+    return sqlite3_exec(database,
+                        "PRAGMA locking_mode = EXCLUSIVE; PRAGMA journal_mode = MEMORY; "
+                        "PRAGMA synchronous = OFF;",
+                        nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
 } // namespace
 
 std::wstring TemplatePath()
@@ -150,20 +161,11 @@ std::wstring TemplatePath()
     return Util::GetRootFilePath() + L"/metadata/data.template";
 }
 
-Result Export(const std::wstring& databasePath, const std::wstring& templatePath, bool freshCopy,
-              const std::vector<Data::InnerContactInfo>& entries, const Initials& initials, const Events& events,
-              std::vector<std::wstring>& problems)
+Result WriteEntries(sqlite3* database, const std::vector<Data::InnerContactInfo>& entries, const Initials& initials,
+                    const Events& events, std::vector<std::wstring>& problems)
 {
-    if (!Util::File::Exist(templatePath))
-        return Result::TemplateMissing;
-    if (freshCopy && !Spreadsheet::CopyTemplate(templatePath, databasePath))
-        return Result::CopyFailed;
-    OpenHandle database;
-    if (!OpenDatabase(StringOp::ToUTF8(databasePath), database.handle))
-        return Result::OpenFailed;
-    // The statements go before the handle closes.
     Writer writer;
-    if (!writer.Prepare(database.handle))
+    if (!writer.Prepare(database))
         return Result::OpenFailed;
 
     const int total = static_cast<int>(entries.size());
@@ -184,6 +186,31 @@ Result Export(const std::wstring& databasePath, const std::wstring& templatePath
         events.entries(batch.last, total);
     }
     return Result::Done;
+}
+
+Result Export(const std::wstring& databasePath, const std::wstring& templatePath, bool freshCopy,
+              const std::vector<Data::InnerContactInfo>& entries, const Initials& initials, const Events& events,
+              std::vector<std::wstring>& problems)
+{
+    if (!Util::File::Exist(templatePath))
+        return Result::TemplateMissing;
+    if (!freshCopy && !Util::File::Exist(databasePath))
+        return Result::OpenFailed;
+    // The statements go into a copy beside the database file, which takes its place once it is
+    // whole: a failure on the way leaves the old file as it was.
+    const std::string target = StringOp::ToUTF8(databasePath);
+    StagedFile staged(target, freshCopy ? StringOp::ToUTF8(templatePath) : target);
+    if (!staged.Made())
+        return freshCopy ? Result::CopyFailed : Result::OpenFailed;
+    {
+        OpenHandle database;
+        if (!OpenDatabase(staged.Path(), database.handle) || !WorkAlone(database.handle))
+            return Result::OpenFailed;
+        const Result written = WriteEntries(database.handle, entries, initials, events, problems);
+        if (written != Result::Done)
+            return written;
+    }
+    return staged.Commit() ? Result::Done : Result::CopyFailed;
 }
 
 } // namespace DatabaseExport

@@ -14,6 +14,7 @@
 #include "app/shell/ErrorBox.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
+#include "app/shell/UiThread.h"
 #include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
@@ -213,6 +214,18 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
     progress->SetMessage(kLoadingType + CallRecords::CallTypeName(calltype) + kLoadingTypeEnd);
     std::vector<std::wstring> problems;
     int loaded = 0;
+    // The rows go to the list in batches, each with the count so far.
+    UiThread::Batches<std::unique_ptr<CallRecordInfo>> rows([&](std::vector<std::unique_ptr<CallRecordInfo>>& batch) {
+        OnUi([&] {
+            DataList::Batch adding(*deviceList);
+            for (std::unique_ptr<CallRecordInfo>& record : batch) {
+                AddRecordRow(record.get(), deviceList);
+                deviceRecords.push_back(std::move(record));
+                ++loaded;
+            }
+            progress->Update(loaded, kLoadVerb, total, L"", kUnit);
+        });
+    });
     const int pages = total / kPageSize + (total % kPageSize != 0 ? 1 : 0);
     for (int page = 0; page < pages; ++page) {
         if (linkLost())
@@ -236,16 +249,11 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
                 received.push_back(CallRecordFromJson(child.As<json::Object>()));
         } catch (const json::Exception&) {
         }
-        OnUi([&] {
-            for (std::unique_ptr<CallRecordInfo>& record : received) {
-                AddRecordRow(record.get(), deviceList);
-                deviceRecords.push_back(std::move(record));
-                ++loaded;
-                progress->Update(loaded, kLoadVerb, total, L"", kUnit);
-            }
-        });
+        for (std::unique_ptr<CallRecordInfo>& record : received)
+            rows.Add(std::move(record));
         std::this_thread::yield();
     }
+    rows.Flush();
     if (!problems.empty()) {
         const int answer = OnUi([&] {
             ErrorBoxEx box(kRetryWord, this, problems);

@@ -8,8 +8,6 @@
 #include <vector>
 
 class QListView;
-class QStandardItem;
-class QStandardItemModel;
 class QTableView;
 class QAbstractItemView;
 
@@ -29,7 +27,23 @@ extern int g_soundsImage;
 // the UI thread (UiThread::Run).
 class DataList : public QWidget {
     Q_OBJECT
+    class Rows;
+
 public:
+    // Rows added while a Batch lives join the list together when the last Batch ends: one change
+    // of the list however many rows, so its view lays them out and paints them once. Meanwhile
+    // every operation sees them as rows of the list.
+    class Batch {
+    public:
+        explicit Batch(DataList& list);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        DataList& list;
+    };
+
     enum class View { Icon, Report };
     enum ExtendedStyle : unsigned { CheckBoxes = 1, GridLines = 2, FullRowSelect = 4, SubItemImages = 8 };
     using ImageList = std::vector<QPixmap>;
@@ -88,13 +102,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int insertRow(void* data, bool withData, int image, const std::wstring& text);
-    QStandardItem* item(int row, int column) const;
-    void applyImage(QStandardItem* item) const;
+    struct Cell;
+    struct Row;
+
+    int insertRow(void* data, int image, const std::wstring& text);
+    // A row of the list, one added in a batch too, and its cells; null outside the list.
+    const Row* rowAt(int index) const;
+    Row* rowAt(int index);
+    const Cell* cell(int row, int column) const;
+    Cell* cell(int row, int column);
+    // The picture of a cell's image in the current view; null when it shows none.
+    const QPixmap* imageOf(int column, int image) const;
     void applyStyles();
     QAbstractItemView* currentView() const;
 
-    QStandardItemModel* model = nullptr;
+    Rows* model = nullptr;
+    // Rows added in a batch, to join the list when it ends.
+    std::vector<Row> batched;
+    int batches = 0;
     QListView* iconView = nullptr;
     QTableView* reportView = nullptr;
     View view = View::Icon;

@@ -1,9 +1,12 @@
 #include "app/shell/ProgressBar.h"
 
 #include <QLabel>
+#include <QMetaObject>
 #include <QProgressBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/shell/ControlIds.h"
 #include "app/shell/UiSupport.h"
@@ -72,48 +75,122 @@ bool ProgressBar::Create(const std::wstring& text, bool visible, const QRect& re
     return true;
 }
 
+ProgressBar::ProgressBar() : showTimer(new QTimer(this))
+{
+    showTimer->setSingleShot(true);
+    connect(showTimer, &QTimer::timeout, this, [this] { ShowKept(); });
+    UiThread::KeepChanges(
+        [this] {
+            std::lock_guard guard(keptLock);
+            return keptWaiting;
+        },
+        [this] { ShowKept(); });
+}
+
 void ProgressBar::Update(int done, const std::wstring& verb, double total, const std::wstring& message,
                          const std::wstring& unit)
 {
-    UiThread::Run([&] {
-        if (!progress)
-            return;
-        if (total >= 0)
-            totalLabel->setText(Ui::ToQt(L"共 " + decimal(TruncateToInt(total)) + unit));
-        if (done >= 0)
-            doneLabel->setText(Ui::ToQt(L"已" + verb + L" " + decimal(done) + unit));
-        if (!message.empty())
-            messageLabel->setText(Ui::ToQt(message));
-        // A count left alone (negative) leaves the bar alone too.
-        if (done < 0 || !(total >= 0))
-            return;
-        const int position = total == 0 ? 0 : TruncateToInt(done * 100.0 / total);
-        progress->setValue(std::clamp(position, 0, 100));
-    });
+    Shown change;
+    if (total >= 0)
+        change.total = Ui::ToQt(L"共 " + decimal(TruncateToInt(total)) + unit);
+    if (done >= 0)
+        change.done = Ui::ToQt(L"已" + verb + L" " + decimal(done) + unit);
+    if (!message.empty())
+        change.message = Ui::ToQt(message);
+    // A count left alone (negative) leaves the bar alone too.
+    if (done >= 0 && total >= 0)
+        change.position = std::clamp(total == 0 ? 0 : TruncateToInt(done * 100.0 / total), 0, 100);
+    Show(std::move(change));
 }
 
 void ProgressBar::Reset(const std::wstring& message)
 {
-    UiThread::Run([&] {
-        if (!progress)
-            return;
-        progress->setValue(0);
-        messageLabel->setText(Ui::ToQt(message));
-    });
+    Shown change;
+    change.position = 0;
+    change.message = Ui::ToQt(message);
+    Show(std::move(change));
 }
 
 void ProgressBar::SetMessage(const std::wstring& message)
 {
-    UiThread::Run([&] {
-        if (messageLabel)
-            messageLabel->setText(Ui::ToQt(message));
-    });
+    Shown change;
+    change.message = Ui::ToQt(message);
+    Show(std::move(change));
 }
 
 void ProgressBar::SetPosition(int position)
 {
-    UiThread::Run([&] {
-        if (progress)
-            progress->setValue(std::clamp(position, 0, 100));
-    });
+    Shown change;
+    change.position = std::clamp(position, 0, 100);
+    Show(std::move(change));
+}
+
+void ProgressBar::Show(Shown change)
+{
+    if (UiThread::IsUiThread()) {
+        // What the tasks kept came first.
+        ShowKept();
+        if (UiThread::IsOpen())
+            Apply(change);
+        return;
+    }
+    std::chrono::milliseconds wait{0};
+    {
+        std::lock_guard guard(keptLock);
+        for (auto [part, from] : {std::pair{&kept.total, &change.total}, std::pair{&kept.done, &change.done},
+                                  std::pair{&kept.message, &change.message}}) {
+            if (*from)
+                *part = std::move(*from);
+        }
+        if (change.position)
+            kept.position = change.position;
+        keptWaiting = true;
+        if (showQueued)
+            return;
+        showQueued = true;
+        const auto due = lastShown + UiThread::kShowInterval - std::chrono::steady_clock::now();
+        wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(due), std::chrono::milliseconds(0));
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, wait] {
+            if (wait.count() == 0)
+                ShowKept();
+            else
+                showTimer->start(wait);
+        },
+        Qt::QueuedConnection);
+}
+
+void ProgressBar::ShowKept()
+{
+    // Whatever asked for it, the next show is due a full interval after this one.
+    showTimer->stop();
+    Shown change;
+    {
+        std::lock_guard guard(keptLock);
+        if (!keptWaiting)
+            return;
+        change = std::exchange(kept, Shown{});
+        keptWaiting = false;
+        showQueued = false;
+        lastShown = std::chrono::steady_clock::now();
+    }
+    // Once the main window has closed, the tasks' changes go nowhere.
+    if (UiThread::IsOpen())
+        Apply(change);
+}
+
+void ProgressBar::Apply(const Shown& change)
+{
+    if (!progress)
+        return;
+    if (change.total)
+        totalLabel->setText(*change.total);
+    if (change.done)
+        doneLabel->setText(*change.done);
+    if (change.message)
+        messageLabel->setText(*change.message);
+    if (change.position)
+        progress->setValue(*change.position);
 }

@@ -7,13 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include "app/shell/UiThread.h"
+
 namespace {
 
 TaskThread* s_deviceThread = nullptr;
 TaskThread* s_fileThread = nullptr;
-
-// How long an idle worker waits before it looks at its queue again.
-constexpr std::chrono::milliseconds kIdlePoll{500};
 
 TaskThread* startOnce(TaskThread*& slot)
 {
@@ -26,7 +25,8 @@ TaskThread* startOnce(TaskThread*& slot)
 
 } // namespace
 
-TaskThread::TaskThread() = default;
+TaskThread::TaskThread(std::chrono::milliseconds idle) : idleWait(idle)
+{}
 
 TaskThread::~TaskThread() = default;
 
@@ -42,8 +42,11 @@ TaskThread* TaskThread::GetFileThread()
 
 void TaskThread::Post(void (*function)(void*), void* argument)
 {
-    std::lock_guard guard(lock);
-    queue.push_back(TaskItem{function, argument});
+    {
+        std::lock_guard guard(lock);
+        queue.push_back(TaskItem{function, argument});
+    }
+    posted.notify_one();
 }
 
 bool TaskThread::IsIdle()
@@ -94,8 +97,12 @@ int TaskThread::run()
                 throw; // a stopped worker must finish unwinding, or the process aborts
             } catch (...) {
             }
+            // What the task left for the windows shows before the next task starts.
+            UiThread::Settle();
             continue;
         }
-        std::this_thread::sleep_for(kIdlePoll);
+        std::unique_lock guard(lock);
+        running = false;
+        posted.wait_for(guard, idleWait, [this] { return !queue.empty(); });
     }
 }

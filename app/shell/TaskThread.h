@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 
@@ -17,7 +18,10 @@ struct TaskItem {
 // loads page lists from the disk. Both are made on first use and run until the process ends.
 class TaskThread : public Util::Thread {
 public:
-    TaskThread();
+    // How long an idle worker sleeps before it looks at its queue again; a post wakes it sooner.
+    static constexpr std::chrono::milliseconds kIdleWait{500};
+
+    explicit TaskThread(std::chrono::milliseconds idleWait = kIdleWait);
     ~TaskThread() override;
 
     static TaskThread* GetDeviceThread();
@@ -35,7 +39,9 @@ public:
 private:
     bool IsIdle();
 
+    const std::chrono::milliseconds idleWait;
     std::deque<TaskItem> queue;
     bool running = false;
     std::mutex lock;
+    std::condition_variable posted;
 };

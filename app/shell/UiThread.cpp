@@ -6,10 +6,34 @@
 
 #include <atomic>
 #include <exception>
+#include <mutex>
 
 namespace UiThread {
 namespace {
+
 std::atomic<bool> s_open{true};
+
+struct KeptChanges {
+    std::function<bool()> waiting;
+    std::function<void()> apply;
+};
+
+std::mutex s_keptLock;
+std::vector<KeptChanges> s_kept;
+
+std::vector<KeptChanges> AllKept()
+{
+    std::lock_guard guard(s_keptLock);
+    return s_kept;
+}
+
+// UI thread.
+void ShowKept()
+{
+    for (const KeptChanges& kept : AllKept())
+        kept.apply();
+}
+
 } // namespace
 
 bool IsUiThread()
@@ -18,12 +42,18 @@ bool IsUiThread()
     return app && QThread::currentThread() == app->thread();
 }
 
+bool IsOpen()
+{
+    return s_open;
+}
+
 void Run(const std::function<void()>& work)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !s_open)
         return;
     if (QThread::currentThread() == app->thread()) {
+        ShowKept();
         work();
         return;
     }
@@ -36,6 +66,7 @@ void Run(const std::function<void()>& work)
             if (!s_open)
                 return;
             try {
+                ShowKept();
                 work();
             } catch (...) {
                 failure = std::current_exception();
@@ -49,6 +80,22 @@ void Run(const std::function<void()>& work)
 void SetOpen(bool open)
 {
     s_open = open;
+}
+
+void KeepChanges(std::function<bool()> waiting, std::function<void()> apply)
+{
+    std::lock_guard guard(s_keptLock);
+    s_kept.push_back(KeptChanges{std::move(waiting), std::move(apply)});
+}
+
+void Settle()
+{
+    for (const KeptChanges& kept : AllKept()) {
+        if (kept.waiting()) {
+            Run([] {});
+            return;
+        }
+    }
 }
 
 } // namespace UiThread

@@ -3,8 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -189,6 +191,49 @@ TEST_F(ExportTest, FailuresLeaveNoDatabaseBehind)
     database = folder / "QXN.db";
     std::ofstream(database) << "not a database";
     EXPECT_EQ(Export({Entry(L"张三", L"")}, false), DatabaseExport::Result::OpenFailed);
+}
+
+TEST_F(ExportTest, AFailureHalfWayLeavesTheOldFileAsItWasAndNothingBesideIt)
+{
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto folderHolds = [this] {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_EQ(Export({Entry(L"张三", L"销售部")}), DatabaseExport::Result::Done);
+    fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string before = bytesOf(database);
+    const std::vector<InnerContactInfo> entries{Entry(L"李四", L"技术部"), Entry(L"王五", L"财务部"),
+                                                Entry(L"赵六", L"行政部"), Entry(L"钱七", L"")};
+    for (const bool freshCopy : {true, false}) {
+        SCOPED_TRACE(freshCopy ? "a fresh copy" : "into the old file");
+        // The third entry's initials fail, as a task ends when its window has gone.
+        int asked = 0;
+        const DatabaseExport::Initials failing = [&asked](const std::string& gbkName) {
+            if (++asked == 3)
+                throw std::runtime_error("gone");
+            return FakeInitials(gbkName);
+        };
+        DatabaseExport::Events events;
+        events.groups = [](int, int) {};
+        events.entries = [](int, int) {};
+        EXPECT_THROW(DatabaseExport::Export(FromUTF8(database.string()), templatePath, freshCopy, entries, failing,
+                                            events, problems),
+                     std::runtime_error);
+        EXPECT_TRUE(bytesOf(database) == before) << "the old file changed";
+        EXPECT_EQ(folderHolds(), std::vector<std::string>{"QXN.db"});
+    }
+    // Written into, the file keeps its permissions; and nothing is left beside it.
+    ASSERT_EQ(Export(entries, false), DatabaseExport::Result::Done);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM InsideContact")[0][0], "5");
+    EXPECT_EQ(fs::status(database).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(folderHolds(), std::vector<std::string>{"QXN.db"});
 }
 
 TEST_F(ExportTest, ReadOnlyTemplateGivesAWritableDatabase)

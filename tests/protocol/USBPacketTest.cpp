@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "protocol/Crc32.h"
 
@@ -34,10 +36,36 @@ TEST(Crc32, MatchesPublishedCheckValues)
     EXPECT_EQ(Data::Crc32(-4, reinterpret_cast<const unsigned char*>(check.data())), 0u);
     const unsigned char zero = 0;
     EXPECT_EQ(Data::Crc32(1, &zero), 0xD202EF8Du);
-    EXPECT_EQ(Data::Crc32Table()[1], 0x77073096u);
+    const std::string fox = "The quick brown fox jumps over the lazy dog";
+    EXPECT_EQ(Data::Crc32(static_cast<int>(fox.size()), reinterpret_cast<const unsigned char*>(fox.data())),
+              0x414FA339u);
     const auto bytes = Data::Crc32Bytes(0xCBF43926u);
     EXPECT_EQ(bytes[0], 0xCB);
     EXPECT_EQ(bytes[3], 0x26);
+}
+
+TEST(Crc32, AgreesWithTheBitwiseDefinitionAtEveryLengthAndAlignmentOfAFrame)
+{
+    // One bit at a time, straight from the definition.
+    const auto bitwise = [](const unsigned char* bytes, std::size_t length) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < length; ++i) {
+            crc ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        return ~crc;
+    };
+    std::vector<unsigned char> data(1963 + 8);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<unsigned char>(i * 131 + 7);
+    for (std::size_t offset : {0, 1, 3, 7}) {
+        for (std::size_t length = 1; length + offset <= data.size(); ++length) {
+            ASSERT_EQ(Data::Crc32(static_cast<int>(length), data.data() + offset),
+                      bitwise(data.data() + offset, length))
+                << "offset " << offset << ", length " << length;
+        }
+    }
 }
 
 TEST(USBPacketSerialize, AcknowledgementIsTheKnownSixteenBytes)

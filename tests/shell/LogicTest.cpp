@@ -8,6 +8,7 @@
 #include "app/shell/DeviceInfo.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/Initials.h"
+#include "app/shell/UiThread.h"
 #include "json/Elements.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -112,4 +113,26 @@ TEST(ProblemTextTest, NumbersEachProblemAboveItsOwnRule)
     EXPECT_EQ(MakeProblemText({}), L"");
     EXPECT_EQ(MakeProblemText({L"第一行\r\n续行", L"二"}),
               L"1. 第一行\r\n续行\r\n" + rule + L"\r\n2. 二\r\n" + rule + L"\r\n");
+}
+
+TEST(BatchesTest, HandsEveryPieceOverOnceInOrderTheFirstAtOnce)
+{
+    std::vector<std::vector<int>> handedOver;
+    UiThread::Batches<int> pieces([&](std::vector<int>& batch) { handedOver.push_back(batch); });
+    pieces.Flush();
+    EXPECT_TRUE(handedOver.empty());
+    for (int piece = 0; piece < 5000; ++piece)
+        pieces.Add(piece);
+    pieces.Flush();
+    pieces.Flush();
+    ASSERT_FALSE(handedOver.empty());
+    EXPECT_EQ(handedOver.front(), std::vector<int>{0});
+    std::vector<int> all;
+    for (const std::vector<int>& batch : handedOver) {
+        EXPECT_FALSE(batch.empty());
+        all.insert(all.end(), batch.begin(), batch.end());
+    }
+    ASSERT_EQ(all.size(), 5000u);
+    for (int piece = 0; piece < 5000; ++piece)
+        ASSERT_EQ(all[piece], piece);
 }

@@ -251,7 +251,7 @@ TEST_F(MainDialogTest, DeviceInformationFromTheStandinReachesTheLabels)
     EXPECT_EQ(home.recordTimeLabel->labelText.substr(home.recordTimeLabel->labelText.size() - 2), L"小时");
     EXPECT_EQ(home.cardCountLabel->labelText, L"12");
     EXPECT_EQ(home.ringCountLabel->labelText, L"2");
-    EXPECT_EQ(home.recordingCountLabel->labelText, std::to_wstring(phone.Store().RecordingNames().size()));
+    EXPECT_EQ(home.recordingCountLabel->labelText, std::to_wstring(phone.Store().RecordingCount()));
     EXPECT_NE(home.callCountLabel->labelText, kNotYetRead);
     EXPECT_EQ(g_cardCount, 12);
     EXPECT_EQ(UsbTooltip(), "USB已连接");
@@ -352,9 +352,11 @@ TEST_F(MainDialogTest, FractionalFreeSpaceShowsWholeMegabytes)
     EXPECT_EQ(home.recordingCountLabel->labelText, L"13");
     EXPECT_EQ(home.ringCountLabel->labelText, L"5");
 
-    // Back on the home page after a switch, the two counts show the shared values.
-    g_cardCount = 30;
+    // Back on the home page after a switch, the two counts show the shared values. The contact
+    // page's own count query (which this telephone answers without a count) has run by then.
     window.OnCommand(ControlId::NavContact);
+    ASSERT_TRUE(ShellTest::DrainTaskThread(TaskThread::GetDeviceThread()));
+    g_cardCount = 30;
     window.OnCommand(ControlId::NavHome);
     EXPECT_EQ(home.cardCountLabel->labelText, L"30");
 }

@@ -121,6 +121,23 @@ TEST(TaskThreadTest, IdleWorkerStartsAPostedTaskWithinAboutHalfASecond)
     EXPECT_LT(journal.firstAt - posted, std::chrono::seconds(2));
 }
 
+TEST(TaskThreadTest, PostingWakesAnIdleWorker)
+{
+    // Idle, the worker would look at its queue again only long after the test: a posted task
+    // starts because the post wakes it.
+    auto* thread = new TaskThread(std::chrono::hours(1));
+    thread->start();
+    Journal journal;
+    Step first{&journal, 1};
+    thread->Post(&RunStep, &first);
+    ASSERT_TRUE(journal.WaitForCount(1));
+    // Once it ran, the worker finds its queue empty again and waits.
+    Step second{&journal, 2};
+    thread->Post(&RunStep, &second);
+    ASSERT_TRUE(journal.WaitForCount(2));
+    EXPECT_EQ(journal.entries, (std::vector<int>{1, 2}));
+}
+
 TEST(TaskThreadTest, StoppingAWorkerInTheMiddleOfATaskEndsItWithoutAborting)
 {
     auto* thread = new TaskThread;

@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 
 #include <atomic>
@@ -117,6 +119,85 @@ TEST_F(WidgetTest, WorkerChangesAreMadeOnTheUiThreadWhileTheWorkerWaits)
     EXPECT_EQ(shown[0].text, "是否删除？");
     EXPECT_EQ(strip->messageLabel->text(), "来自任务");
     EXPECT_EQ(strip->progress->value(), 50);
+}
+
+TEST_F(WidgetTest, ProgressOfATaskDoesNotWaitForTheUiThreadAndItsLatestStepShows)
+{
+    ProgressBar* strip = Strip();
+    strip->Reset(L"");
+    std::atomic<bool> finished{false};
+    std::thread worker([&] {
+        for (int done = 1; done <= 2000; ++done)
+            strip->Update(done, L"写入", 2000, done == 1 ? L"正在写入数据" : L"", L" 张");
+        finished = true;
+    });
+    // The UI thread takes no events meanwhile: a task that waited for each step would not get
+    // past the first.
+    const bool aloneFinished = TestSupport::WaitUntil([&] { return finished.load(); });
+    ShellTest::WaitFor([&] { return finished.load(); });
+    worker.join();
+    EXPECT_TRUE(aloneFinished);
+    // The last step shows once the UI thread takes its events, with no hand-back after it.
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return strip->doneLabel->text() == "已写入 2000 张"; }));
+    EXPECT_EQ(strip->totalLabel->text(), "共 2000 张");
+    EXPECT_EQ(strip->messageLabel->text(), "正在写入数据");
+    EXPECT_EQ(strip->progress->value(), 100);
+}
+
+TEST_F(WidgetTest, StripChangesOfATaskShowInTheirOrderAndBeforeItsNextHandBack)
+{
+    ProgressBar* strip = Strip();
+    strip->Reset(L"");
+    QString messageSeen;
+    QString doneSeen;
+    int positionSeen = -1;
+    std::thread worker([&] {
+        strip->Update(1, L"加载", 10, L"正在加载第 1 到第 5张", L" 张");
+        strip->SetMessage(L"加载完成");
+        // A later step without a message leaves the later message standing.
+        strip->Update(2, L"加载", 10, L"", L" 张");
+        UiThread::Run([&] {
+            messageSeen = strip->messageLabel->text();
+            doneSeen = strip->doneLabel->text();
+            positionSeen = strip->progress->value();
+        });
+    });
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return positionSeen != -1; }));
+    worker.join();
+    EXPECT_EQ(messageSeen, "加载完成");
+    EXPECT_EQ(doneSeen, "已加载 2 张");
+    EXPECT_EQ(positionSeen, 20);
+
+    // On the UI thread a change shows at once, after what a task left before it.
+    std::atomic<bool> left{false};
+    std::thread task([&] {
+        strip->SetMessage(L"任务的消息");
+        left = true;
+    });
+    const bool leftAlone = TestSupport::WaitUntil([&] { return left.load(); });
+    ShellTest::WaitFor([&] { return left.load(); });
+    task.join();
+    ASSERT_TRUE(leftAlone);
+    strip->Update(3, L"加载", 10, L"", L" 张");
+    EXPECT_EQ(strip->messageLabel->text(), "任务的消息");
+    EXPECT_EQ(strip->progress->value(), 30);
+}
+
+TEST_F(WidgetTest, WhatATaskLeftOnTheStripShowsBeforeTheNextTaskStarts)
+{
+    ProgressBar* strip = Strip();
+    auto* thread = new TaskThread;
+    thread->start();
+    // The last message comes too soon after one that showed to show at once on its own.
+    thread->Post(
+        [](void*) {
+            ProgressBar::GetInstance()->SetMessage(L"第一步");
+            UiThread::Run([] {});
+            ProgressBar::GetInstance()->SetMessage(L"任务完成");
+        },
+        nullptr);
+    ASSERT_TRUE(ShellTest::DrainTaskThread(thread));
+    EXPECT_EQ(strip->messageLabel->text(), "任务完成");
 }
 
 TEST_F(WidgetTest, ThrowingHandBackEndsOnlyTheTaskThatHandedItOver)
@@ -235,6 +316,48 @@ TEST_F(WidgetTest, DataListKeepsRowDataInStepWithTheRows)
     EXPECT_TRUE(list.RemoveAllItems());
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_TRUE(list.rowData.empty());
+}
+
+TEST_F(WidgetTest, RowsAddedInABatchJoinTheListInOneChange)
+{
+    DataList list;
+    list.Create(DataList::View::Report, Ui::Rect(0, 0, 400, 300), nullptr, ControlId::PcList);
+    list.SetExtendedStyle(DataList::CheckBoxes | DataList::SubItemImages);
+    list.InitSmallImageList();
+    list.InsertColumn(0, L"联系人或通话号码", 185);
+    list.InsertColumn(1, L"通话时间", 135);
+    list.InsertColumn(2, L"录音", 60);
+    list.AddItem(L"之前");
+    const QAbstractItemModel* rows = list.findChild<QTableView*>()->model();
+    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
+
+    std::vector<int> data(100);
+    {
+        DataList::Batch batch(list);
+        DataList::Batch inner(list);
+        for (int i = 0; i < 100; ++i) {
+            EXPECT_EQ(list.AddItemWithData(&data[i], L"行" + std::to_wstring(i)), i + 1);
+            list.SetSubItemText(L"时间" + std::to_wstring(i), 1);
+            if (i % 2 == 1)
+                list.SetItemImage(list.lastRow, 2, g_soundsImage);
+        }
+        // The rows count already, and the list answers for them.
+        EXPECT_EQ(list.GetItemCount(), 101);
+        EXPECT_EQ(list.GetItemText(51, 1), L"时间50");
+        list.SetCheck(51, true);
+        EXPECT_EQ(list.GetFirstCheckedData(), &data[50]);
+        EXPECT_EQ(rows->rowCount(), 1);
+    }
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(rows->rowCount(), 101);
+    ASSERT_EQ(list.rowData.size(), 101u);
+    EXPECT_EQ(list.rowData[100], &data[99]);
+    EXPECT_EQ(rows->index(100, 0).data().toString(), "行99");
+    EXPECT_EQ(rows->index(100, 1).data().toString(), "时间99");
+    EXPECT_EQ(rows->index(51, 0).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_FALSE(rows->index(100, 2).data(Qt::DecorationRole).value<QPixmap>().isNull());
+    EXPECT_FALSE(rows->index(99, 2).data(Qt::DecorationRole).isValid());
+    EXPECT_EQ(list.GetItemImage(100, 2), g_soundsImage);
 }
 
 TEST_F(WidgetTest, MissingBitmapLowersTheLaterIndices)

@@ -37,7 +37,7 @@ TEST_F(QueryTest, DeviceInformationHoldsEveryKeyTheHomePageReads)
     EXPECT_EQ(NumberOf(data, "callnum"),
               std::count_if(calls.begin(), calls.end(), [](const CallRecord& r) { return r.IsCall(); }));
     EXPECT_EQ(NumberOf(data, "ringnum"), phone->Store().Media(Standin::MediaKind::Ringtone).size());
-    EXPECT_EQ(NumberOf(data, "recordnum"), phone->Store().RecordingNames().size());
+    EXPECT_EQ(NumberOf(data, "recordnum"), phone->Store().RecordingCount());
 }
 
 TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries)
@@ -61,7 +61,7 @@ TEST_F(QueryTest, CountsAnswerGetCountAndCountQueries)
         {false, Type::DialledCalls, ofType(0)},
         {false, Type::ReceivedCalls, ofType(1)},
         {false, Type::MissedCalls, ofType(2)},
-        {false, Type::RecordingCount, phone->Store().RecordingNames().size()},
+        {false, Type::RecordingCount, phone->Store().RecordingCount()},
     };
     for (const Case& c : cases) {
         json::Object reply;
@@ -190,7 +190,7 @@ TEST_F(QueryTest, CallRecordsAreListedPerCallTypeInPagesOfFive)
 // Recording names have the shape the copy of recordings takes apart.
 TEST_F(QueryTest, RecordingListsNameEachRecordingByPathDurationContactAndRecord)
 {
-    const std::vector<std::string> names = phone->Store().RecordingNames();
+    const std::vector<std::string> names = phone->Store().RecordingNames(0, phone->Store().RecordingCount());
     ASSERT_FALSE(names.empty());
     for (std::size_t i = 0; i < names.size(); ++i) {
         Data::QuerySound query(Data::QuerySound::SoundAtIndex);
