@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <string>
 #include <vector>
@@ -36,9 +38,15 @@ long long LeadingExponent(std::string_view number)
 }
 
 // Builds the tree from RapidJSON's SAX events with a stack of open containers, so depth
-// costs heap, not call stack.
+// costs heap, not call stack. Given `each`, the text must be an array, and each of its elements
+// goes to `each` as soon as it is complete instead of into the tree.
 class TreeBuilder {
 public:
+    using Each = std::function<void(UnknownElement)>;
+
+    TreeBuilder() = default;
+    explicit TreeBuilder(const Each& each) : each_(&each) {}
+
     bool Null() { return Add(json::Null()); }
     bool Bool(bool value) { return Add(Boolean(value)); }
 
@@ -96,6 +104,7 @@ public:
 
     UnknownElement& Root() { return root_; }
     const std::string& Failure() const { return failure_; }
+    bool NotAnArray() const { return notAnArray_; }
 
 private:
     struct Container {
@@ -107,6 +116,8 @@ private:
 
     bool Open(bool isObject)
     {
+        if (each_ && open_.empty() && isObject)
+            return RefuseRoot();
         if (open_.size() >= Reader::MaxDepth)
             return Fail("Nesting deeper than " + std::to_string(Reader::MaxDepth) + " levels");
         open_.push_back(Container{isObject, {}, {}, {}});
@@ -115,6 +126,12 @@ private:
 
     bool Add(UnknownElement value)
     {
+        if (each_ && open_.size() == 1) {
+            (*each_)(std::move(value));
+            return true;
+        }
+        if (each_ && open_.empty() && !value.Is<Array>())
+            return RefuseRoot();
         if (open_.empty())
             root_ = std::move(value);
         else if (open_.back().isObject)
@@ -130,10 +147,39 @@ private:
         return false;
     }
 
+    bool RefuseRoot()
+    {
+        notAnArray_ = true;
+        return false;
+    }
+
+    const Each* each_ = nullptr;
     std::vector<Container> open_;
     UnknownElement root_;
     std::string failure_;
+    bool notAnArray_ = false;
 };
+
+void Parse(std::string_view text, TreeBuilder& builder)
+{
+    // The stream reads as NUL past the end, which is where RapidJSON stops; a NUL before that
+    // ends the parse early and is caught below.
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    rapidjson::Reader reader;
+    // No kParseValidateEncodingFlag: string bytes are copied as they are. Iterative parsing
+    // keeps RapidJSON itself off the call stack for nested input.
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    if (builder.NotAnArray())
+        throw Exception("Bad cast");
+    if (result.IsError()) {
+        const std::string reason =
+            builder.Failure().empty() ? std::string(rapidjson::GetParseError_En(result.Code())) : builder.Failure();
+        throw Exception("JSON parse error at offset " + std::to_string(result.Offset()) + ": " + reason);
+    }
+    if (stream.Tell() != text.size())
+        throw Exception("JSON parse error at offset " + std::to_string(stream.Tell()) + ": NUL byte in the text");
+}
 
 } // namespace
 
@@ -145,23 +191,15 @@ void Reader::Read(UnknownElement& element, std::istream& in)
 
 void Reader::Read(UnknownElement& element, std::string_view text)
 {
-    // RapidJSON reads up to a NUL byte; the copy guarantees one at the end.
-    const std::string terminated(text);
-    rapidjson::StringStream stream(terminated.c_str());
     TreeBuilder builder;
-    rapidjson::Reader reader;
-    // No kParseValidateEncodingFlag: string bytes are copied as they are. Iterative parsing
-    // keeps RapidJSON itself off the call stack for nested input.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
-    if (result.IsError()) {
-        const std::string reason =
-            builder.Failure().empty() ? std::string(rapidjson::GetParseError_En(result.Code())) : builder.Failure();
-        throw Exception("JSON parse error at offset " + std::to_string(result.Offset()) + ": " + reason);
-    }
-    if (stream.Tell() != terminated.size())
-        throw Exception("JSON parse error at offset " + std::to_string(stream.Tell()) + ": NUL byte in the text");
+    Parse(text, builder);
     element = std::move(builder.Root());
+}
+
+void Reader::ReadElements(std::string_view text, const std::function<void(UnknownElement)>& each)
+{
+    TreeBuilder builder(each);
+    Parse(text, builder);
 }
 
 } // namespace json
