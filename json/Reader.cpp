@@ -81,7 +81,7 @@ public:
 
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        open_.back().key.assign(text, length);
+        Top().key.assign(text, length);
         return true;
     }
 
@@ -90,16 +90,16 @@ public:
 
     bool EndObject(rapidjson::SizeType)
     {
-        Container done = std::move(open_.back());
-        open_.pop_back();
-        return Add(Object(std::move(done.members)));
+        std::vector<Object::Member> members = TakeExactly(Top().members);
+        --depth_;
+        return Add(Object(std::move(members)));
     }
 
     bool EndArray(rapidjson::SizeType)
     {
-        Container done = std::move(open_.back());
-        open_.pop_back();
-        return Add(Array(std::move(done.elements)));
+        std::vector<UnknownElement> elements = TakeExactly(Top().elements);
+        --depth_;
+        return Add(Array(std::move(elements)));
     }
 
     UnknownElement& Root() { return root_; }
@@ -107,6 +107,8 @@ public:
     bool NotAnArray() const { return notAnArray_; }
 
 private:
+    // An open container. Those of each depth are kept and used again by the next container at
+    // that depth, so their lists grow once, not once per object.
     struct Container {
         bool isObject = false;
         std::string key;
@@ -114,30 +116,43 @@ private:
         std::vector<UnknownElement> elements;
     };
 
+    Container& Top() { return open_[depth_ - 1]; }
+
+    // The values collected, moved into a list of their own size; the collecting list keeps its room.
+    template <class T>
+    static std::vector<T> TakeExactly(std::vector<T>& collected)
+    {
+        std::vector<T> taken(std::make_move_iterator(collected.begin()), std::make_move_iterator(collected.end()));
+        collected.clear();
+        return taken;
+    }
+
     bool Open(bool isObject)
     {
-        if (each_ && open_.empty() && isObject)
+        if (each_ && depth_ == 0 && isObject)
             return RefuseRoot();
-        if (open_.size() >= Reader::MaxDepth)
+        if (depth_ >= Reader::MaxDepth)
             return Fail("Nesting deeper than " + std::to_string(Reader::MaxDepth) + " levels");
-        open_.push_back(Container{isObject, {}, {}, {}});
+        if (depth_ == open_.size())
+            open_.emplace_back();
+        open_[depth_++].isObject = isObject;
         return true;
     }
 
     bool Add(UnknownElement value)
     {
-        if (each_ && open_.size() == 1) {
+        if (each_ && depth_ == 1) {
             (*each_)(std::move(value));
             return true;
         }
-        if (each_ && open_.empty() && !value.Is<Array>())
+        if (each_ && depth_ == 0 && !value.Is<Array>())
             return RefuseRoot();
-        if (open_.empty())
+        if (depth_ == 0)
             root_ = std::move(value);
-        else if (open_.back().isObject)
-            open_.back().members.push_back(Object::Member{std::move(open_.back().key), std::move(value)});
+        else if (Top().isObject)
+            Top().members.push_back(Object::Member{std::move(Top().key), std::move(value)});
         else
-            open_.back().elements.push_back(std::move(value));
+            Top().elements.push_back(std::move(value));
         return true;
     }
 
@@ -155,6 +170,7 @@ private:
 
     const Each* each_ = nullptr;
     std::vector<Container> open_;
+    std::size_t depth_ = 0;
     UnknownElement root_;
     std::string failure_;
     bool notAnArray_ = false;
@@ -171,7 +187,7 @@ void Parse(std::string_view text, TreeBuilder& builder)
     constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
     if (builder.NotAnArray())
-        throw Exception("Bad cast");
+        throw Exception(kBadCast);
     if (result.IsError()) {
         const std::string reason =
             builder.Failure().empty() ? std::string(rapidjson::GetParseError_En(result.Code())) : builder.Failure();

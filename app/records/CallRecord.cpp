@@ -394,7 +394,7 @@ bool CallRecord::AddStoredRecord(const std::wstring& folder, const std::shared_p
     if (DataList* list = TypeList(record->type))
         AddRecordRow(record.get(), list);
     records.push_back(record);
-    index.Append(CallRecordToJson(*record), record);
+    index.Append(record);
     return true;
 }
 
@@ -402,7 +402,7 @@ std::vector<std::wstring> CallRecord::SaveIndex(const std::wstring& folder)
 {
     if (indexFolder != folder || indexUnreadable)
         return {kIndexNotSaved};
-    const CallRecords::SaveReport report = SaveCallRecordFiles(folder, index.Elements());
+    const CallRecords::SaveReport report = SaveCallRecordFiles(folder, index);
     std::vector<std::wstring> problems;
     if (!report.indexWritten)
         problems.push_back(kIndexNotWritten);
@@ -422,9 +422,9 @@ void CallRecord::EndWork(const std::wstring& folder, const std::wstring& summary
     problems.insert(problems.end(), saveProblems.begin(), saveProblems.end());
 }
 
-void CallRecord::ShowProblems(const std::vector<std::wstring>& problems)
+void CallRecord::ShowProblems(const Util::ProblemList& problems)
 {
-    if (problems.empty())
+    if (problems.Empty())
         return;
     PageTask::OnUi([&] {
         ErrorBox box(problems, this);

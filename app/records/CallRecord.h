@@ -16,6 +16,7 @@
 #include "app/records/calls/CallRecordInfo.h"
 #include "app/records/calls/RecordingFiles.h"
 #include "app/shell/BasePage.h"
+#include "util/ProblemList.h"
 
 class DataList;
 class QComboBox;
@@ -160,5 +161,5 @@ private:
     // save could not do joins `problems`. Any thread.
     void EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems);
     // The problem list of a long operation, when there is one. Any thread.
-    void ShowProblems(const std::vector<std::wstring>& problems);
+    void ShowProblems(const Util::ProblemList& problems);
 };
