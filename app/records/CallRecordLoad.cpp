@@ -209,8 +209,11 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
         // A child the page cannot read ends the page with the rows before it.
         std::vector<std::unique_ptr<CallRecordInfo>> received;
         try {
-            for (const json::UnknownElement& child : reply[Key::Data][Key::Children].As<json::Array>())
+            for (const json::UnknownElement& child : reply[Key::Data][Key::Children].As<json::Array>()) {
                 received.push_back(CallRecordFromJson(child.As<json::Object>()));
+                // A path on the PC is this program's to give: a copy sets it to what it stored.
+                received.back()->rcPath.clear();
+            }
         } catch (const json::Exception&) {
         }
         OnUi([&] {

@@ -63,6 +63,7 @@ inline const std::wstring kDeleted = L"共删除 ";
 inline const std::wstring kDeletedEnd = L" 条通话记录及其附带的录音文件";
 inline const std::wstring kOutsideFolder = L"文件不在工作目录中，未删除：";
 inline const std::wstring kNotDeleted = L"无法删除文件：";
+inline const std::wstring kStillListed = L"文件仍属于另一条通话记录，未删除：";
 
 // Playing, converting and exporting.
 inline const std::wstring kPlayLimit = L"播放文件数量已经达到30个！";

@@ -1,5 +1,7 @@
 // The call-record page under faults: hostile index files and telephones, windows closed in the
 // middle of a copy, folders that cannot be written.
+#include <QTabWidget>
+
 #include "app/records/calls/CallRecordFiles.h"
 #include "app/shell/ControlIds.h"
 #include "tests/records/CallPageFixture.h"
@@ -8,7 +10,100 @@ namespace {
 
 using namespace CallPageTest;
 
-using CallRecordFaultTest = CallPageFixture;
+class CallRecordFaultTest : public CallPageFixture {
+protected:
+    // The file a recording of the telephone is stored as.
+    fs::path LocalFile(const std::string& devicePath) const
+    {
+        const std::size_t slash = devicePath.rfind('/');
+        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
+    }
+
+    CallRecords::IndexFile SavedIndex() const
+    {
+        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string()));
+    }
+
+    // Checks the rows of the list and deletes them, answering yes.
+    void Delete(DataList* list, std::initializer_list<int> rows)
+    {
+        for (int row : rows)
+            list->SetCheck(row, true);
+        Modal::Hook::NextAnswer(DialogResult::Ok);
+        Page().OnCommand(ControlId::PcDeleteButton);
+    }
+};
+
+// A telephone that sends the local path of another call's recording with a call that has none:
+// the copy stores the call without a path, and deleting it leaves the other call's recording.
+TEST_F(CallRecordFaultTest, TheTelephoneCannotNameTheFilesADeletionRemoves)
+{
+    PhoneBook book;
+    book.Add(1, 1, 9, "13800000001", L"赵昞", 1);
+    book.Add(0, 2, 9, "13800000002", L"王五", 0);
+    Start(book);
+    const fs::path recording = LocalFile(book.content.calls[0].recordings[0].path);
+    book.content.calls[1].rcPath = recording.string();
+    ASSERT_TRUE(phone->Store().Replace(book.content));
+    CallRecord& page = ShowPage(2);
+
+    page.deviceList->SetCheck(0, true);
+    page.deviceList->SetCheck(1, true);
+    RunOnDeviceThread(ControlId::ToPcButton);
+    ASSERT_TRUE(fs::exists(recording));
+    Shown();
+    const CallRecords::IndexFile saved = SavedIndex();
+    ASSERT_EQ(saved.elements.Size(), 2u);
+    EXPECT_EQ(CallRecordFromJson(saved.elements[1].As<json::Object>())->rcPath, L"");
+
+    ASSERT_EQ(page.dialledList->GetItemText(0, 0), L"王五[已拨]");
+    page.tabs->setCurrentIndex(4);
+    Delete(page.dialledList, {0});
+    EXPECT_TRUE(fs::exists(recording));
+    EXPECT_EQ(Column(page.pcList, 0), std::vector<std::wstring>{L"赵昞[已接]"});
+    // The question, and no problem.
+    EXPECT_EQ(Shown().size(), 1u);
+}
+
+// An index written before that names one file in two entries: the file goes with the last of
+// them.
+TEST_F(CallRecordFaultTest, AFileTwoEntriesNameGoesWithTheLastOfThem)
+{
+    StartWithoutTelephone();
+    const fs::path recording = Folder() / "2015-03" / "2015-03-01_09-00-00_555-in.mp3";
+    WriteFile(recording, "sound");
+    CallRecordInfo owner;
+    owner.tel = L"555";
+    owner.type = 1;
+    owner.datetime = L"2015-03-01 09:00:00";
+    owner.IsRc = 1;
+    owner.rcCount = 1;
+    owner.indexRecord = 1;
+    owner.rcPath = Util::Text::StringOp::FromUTF8(recording.string());
+    CallRecordInfo stranger = owner;
+    stranger.tel = L"666";
+    stranger.IsRc = 0;
+    stranger.rcCount = 0;
+    stranger.indexRecord = 2;
+    // The same file, written another way.
+    stranger.rcPath =
+        Util::Text::StringOp::FromUTF8((Folder() / "2015-03" / ".." / "2015-03" / "." / recording.filename()).string());
+    json::Array index;
+    index.push_back(CallRecordToJson(owner));
+    index.push_back(CallRecordToJson(stranger));
+    WriteFile(Folder() / "thjl.dat", CallRecords::IndexText(index));
+    CallRecord& page = ShowPage(-1);
+    ASSERT_EQ(Column(page.pcList, 0), (std::vector<std::wstring>{L"555[已接]", L"666[已接]"}));
+
+    Delete(page.pcList, {1});
+    EXPECT_TRUE(fs::exists(recording));
+    const std::vector<std::wstring> shown = Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].find(L"文件仍属于另一条通话记录，未删除：" + stranger.rcPath), std::wstring::npos) << shown[1];
+    Delete(page.pcList, {0});
+    EXPECT_FALSE(fs::exists(recording));
+    EXPECT_EQ(page.pcList->GetItemCount(), 0);
+}
 
 // An index of a record and 250 elements that are none: the record is listed, and the problem
 // list names the first hundred and counts the rest.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/records/calls/CallRecordFiles.h"
+#include "app/records/calls/NamedRecordings.h"
 #include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
@@ -121,6 +122,28 @@ TEST(CallRecordIndex, ElementsAreSavedAsTheyWereRead)
     fs::remove(held / "thjl.dat");
     ASSERT_TRUE(CallRecords::SaveIndexFile(Util::Text::StringOp::FromUTF8(held.string()), index));
     EXPECT_EQ(Harness::ReadFile(held / "thjl.dat"), CallRecords::IndexText(elements));
+}
+
+// A file is named as long as one entry names it, written any way that leads to it.
+TEST(NamedRecordings, AFileStaysNamedUntilItsLastEntryGoes)
+{
+    CallRecordIndex index;
+    const auto first = Recording(L"555", L"2015-03-01 10:00:00", 1);
+    first->rcPath = L"/w/2015-03/a.mp3@42;/w/2015-03/b.mp3";
+    const auto second = Recording(L"666", L"2015-03-01 10:00:00", 2);
+    second->rcPath = L"/w/2015-03/../2015-03/./a.mp3";
+    index.Append(first);
+    index.Append(second);
+    index.Append(json::String("no record"));
+    CallRecords::NamedRecordings named(index);
+    for (const wchar_t* file : {L"/w/2015-03/a.mp3", L"/w/2015-03/a.mp3@42", L"/w//2015-03/b.mp3"})
+        EXPECT_TRUE(named.IsNamed(file)) << file;
+    EXPECT_FALSE(named.IsNamed(L"/w/2015-03/c.mp3"));
+    named.Release(second->rcPath);
+    EXPECT_TRUE(named.IsNamed(L"/w/2015-03/a.mp3"));
+    named.Release(first->rcPath);
+    EXPECT_FALSE(named.IsNamed(L"/w/2015-03/a.mp3"));
+    EXPECT_FALSE(named.IsNamed(L"/w/2015-03/b.mp3"));
 }
 
 } // namespace

@@ -75,6 +75,23 @@ json::UnknownElement CallRecordIndex::Element(std::size_t position) const
     return entry.element ? *entry.element : json::UnknownElement(CallRecordToJson(*entry.record));
 }
 
+std::wstring CallRecordIndex::RecordingPaths(std::size_t position) const
+{
+    const Entry& entry = entries.at(position);
+    return entry.element ? RecordingPathsOf(*entry.element) : entry.record->rcPath;
+}
+
+std::wstring CallRecordIndex::RecordingPathsOf(const json::UnknownElement& element)
+{
+    if (!element.Is<json::Object>())
+        return {};
+    const json::Object& object = element.As<json::Object>();
+    const auto paths = object.Find(Key::RcPath);
+    if (paths == object.End() || !paths->element.Is<json::String>())
+        return {};
+    return Util::Text::StringOp::FromUTF8(paths->element.As<json::String>().Value());
+}
+
 bool CallRecordIndex::Contains(const std::wstring& tel, const std::wstring& datetime, bool isRc) const
 {
     // Elements are compared as the GBK bytes they hold, so none has to be converted.

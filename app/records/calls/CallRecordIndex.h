@@ -33,6 +33,10 @@ public:
     json::UnknownElement Element(std::size_t position) const;
     // The record listed from the element at a position; null when it is none.
     const Record& RecordAt(std::size_t position) const { return entries[position].record; }
+    // The "rcPath" of the element at a position; empty when it has none.
+    std::wstring RecordingPaths(std::size_t position) const;
+    // The "rcPath" of an element; empty when it has none.
+    static std::wstring RecordingPathsOf(const json::UnknownElement& element);
 
     // The duplicate test of the copies: whether any element, from the first on, has this number
     // and start time and the same recording flag. Elements without those members, or with
