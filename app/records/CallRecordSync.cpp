@@ -5,6 +5,7 @@
 #include "app/records/CallRecord.h"
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
+#include "app/records/StoredRecordings.h"
 #include "app/records/calls/LocalPaths.h"
 #include "app/records/calls/RecordingName.h"
 #include "app/shell/AppInfo.h"
@@ -76,6 +77,17 @@ private:
     bool locked = true;
 };
 
+// The problem of a recording that was not stored, when the telephone is not to blame: a name that
+// would leave the working folder, or a file that cannot be written.
+std::wstring NotStored(CallRecord::Download result, const std::wstring& devicePath, const std::wstring& localPath)
+{
+    switch (result) {
+    case CallRecord::Download::UnsafeName: return kUnsafeName + devicePath;
+    case CallRecord::Download::NotWritten: return kRecordingNotWritten + localPath;
+    default: return {};
+    }
+}
+
 } // namespace
 
 void CallRecord::SyncCheckedTask(void* page)
@@ -131,6 +143,7 @@ void CallRecord::SyncChecked()
         return;
     progress->SetMessage(kSyncingChecked);
     DeviceListLock lock(*this);
+    StoredRecordings kept(*this, folder);
 
     int done = 0;
     int duplicates = 0;
@@ -138,9 +151,8 @@ void CallRecord::SyncChecked()
     int errors = 0;
     int recordingTotal = 0;
     std::vector<std::wstring> problems;
-    const auto store = [&](const CallRecordInfo& record, const std::wstring& what) {
-        auto stored = std::make_shared<CallRecordInfo>(record);
-        if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
+    const auto store = [&](const CallRecordInfo& record, const std::wstring& what, const std::wstring& file) {
+        if (!kept.List(record, file))
             problems.push_back(kFolderChanged + what);
     };
     for (const Checked& row : checked) {
@@ -158,7 +170,7 @@ void CallRecord::SyncChecked()
         const std::wstring label = copy.name.empty() ? copy.tel : copy.name;
         if (copy.IsRc == 0) {
             ++withoutRecordings;
-            store(copy, label);
+            store(copy, label, L"");
             problems.push_back(label + kNoRecordings);
             continue;
         }
@@ -186,14 +198,14 @@ void CallRecord::SyncChecked()
             if (result != Download::Stored) {
                 ok = false;
                 ++errors;
-                problems.push_back(
-                    label + (result == Download::UnsafeName ? kComma + kUnsafeName + paths.devicePath : kFetchFailed));
+                const std::wstring why = NotStored(result, paths.devicePath, localPath);
+                problems.push_back(label + (why.empty() ? kFetchFailed : kComma + why));
                 continue;
             }
             CallRecordInfo stored = copy;
             stored.datetime = *startTime;
             stored.rcPath = localPath;
-            store(stored, localPath);
+            store(stored, localPath, localPath);
             ok = true;
         }
         if (ok)
@@ -208,7 +220,7 @@ void CallRecord::SyncChecked()
     summary += kWithRecordings + Decimal(n - withoutRecordings) + kTotalFrom + Decimal(recordingTotal) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    EndWork(folder, summary, problems);
+    kept.Finish(EndWork(folder, summary, problems), problems);
     lock.Release();
     ShowProblems(problems);
 }
@@ -225,6 +237,7 @@ void CallRecord::SyncAllRecordings()
     progress->SetMessage(kSyncingAll);
     const int count = QueryTypeCount(Data::ResourceType::RecordingCount);
     const int first = OnUi([this] { return std::exchange(recordingResume, std::nullopt).value_or(0); });
+    StoredRecordings kept(*this, folder);
 
     int done = 0;
     int duplicates = 0;
@@ -267,12 +280,12 @@ void CallRecord::SyncAllRecordings()
         const Download result = DownloadRecording(parts.paths.devicePath, folder, localPath);
         if (result != Download::Stored) {
             ++errors;
-            problems.push_back(result == Download::UnsafeName ? kUnsafeName + parts.paths.devicePath : kFetchAllFailed);
+            const std::wstring why = NotStored(result, parts.paths.devicePath, localPath);
+            problems.push_back(why.empty() ? kFetchAllFailed : why);
             continue;
         }
         record.rcPath = localPath;
-        auto stored = std::make_shared<CallRecordInfo>(record);
-        if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
+        if (!kept.List(record, localPath))
             problems.push_back(kFolderChanged + localPath);
         progress->Update(++done, kSyncVerb, count, L"", kUnit);
     }
@@ -283,7 +296,7 @@ void CallRecord::SyncAllRecordings()
     summary += kWithRecordings + Decimal(done) + kTotalFrom + Decimal(count) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    EndWork(folder, summary, problems);
+    kept.Finish(EndWork(folder, summary, problems), problems);
     ShowProblems(problems);
 }
 

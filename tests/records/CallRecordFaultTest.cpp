@@ -2,13 +2,18 @@
 // middle of a copy, folders that cannot be written.
 #include <QTabWidget>
 
+#include <set>
+
 #include "app/records/calls/CallRecordFiles.h"
 #include "app/shell/ControlIds.h"
+#include "protocol/ProtocolConstants.h"
 #include "tests/records/CallPageFixture.h"
 
 namespace {
 
 using namespace CallPageTest;
+
+const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
 
 class CallRecordFaultTest : public CallPageFixture {
 protected:
@@ -33,6 +38,121 @@ protected:
         Page().OnCommand(ControlId::PcDeleteButton);
     }
 };
+
+// Six received calls of one recording each; the telephone answers every recording request slowly,
+// so a copy takes a while.
+PhoneBook SlowRecordings(Standin::Phone& phone)
+{
+    PhoneBook book;
+    for (int i = 0; i < 6; ++i)
+        book.Add(1, 1 + i, 9, "1380000000" + std::to_string(i), L"", 1);
+    phone.Inject(Standin::Fault(Standin::FaultKind::Slow)
+                     .For("query.children", Data::ResourceType::Recordings)
+                     .Times(0)
+                     .Delay(100));
+    return book;
+}
+
+// The recording files in the working folder, and those the index file lists.
+std::set<fs::path> StoredFiles(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() == ".mp3")
+            files.insert(entry.path());
+    }
+    return files;
+}
+
+std::set<fs::path> ListedFiles(const fs::path& folder)
+{
+    std::set<fs::path> files;
+    const CallRecords::IndexFile index = CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(folder.string()));
+    for (const json::UnknownElement& element : index.elements)
+        files.insert(Util::Text::StringOp::ToUTF8(CallRecordFromJson(element.As<json::Object>())->rcPath));
+    return files;
+}
+
+// The window closed in the middle of a copy of all recordings: what is stored is listed.
+TEST_F(CallRecordFaultTest, ClosingTheWindowDuringACopyLeavesNoRecordingUnlisted)
+{
+    Start(SlowRecordings(*phone));
+    CallRecord& page = ShowPage(6);
+    const fs::path folder = Folder();
+    page.OnCommand(ControlId::ExtraButton);
+    ASSERT_TRUE(WaitFor([&] { return page.index.Size() >= 2; }));
+    dialog.reset();
+
+    const std::set<fs::path> stored = StoredFiles(folder);
+    EXPECT_GE(stored.size(), 2u);
+    EXPECT_LT(stored.size(), 6u);
+    EXPECT_EQ(ListedFiles(folder), stored);
+}
+
+// While a copy runs, the index file keeps up with what it stores.
+TEST_F(CallRecordFaultTest, ARunningCopySavesTheIndexAsItGoes)
+{
+    Start(SlowRecordings(*phone));
+    CallRecord& page = ShowPage(6);
+    page.indexSavePeriod = std::chrono::milliseconds(0);
+    page.OnCommand(ControlId::ExtraButton);
+    std::set<fs::path> listed;
+    ASSERT_TRUE(WaitFor([&] {
+        listed = ListedFiles(Folder());
+        return listed.size() >= 2 || Message().starts_with(L"同步完成");
+    }));
+    // Seen before the copy had stored them all.
+    EXPECT_GE(listed.size(), 2u);
+    EXPECT_LT(listed.size(), 6u);
+    for (const fs::path& file : listed)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    Drain(TaskThread::GetDeviceThread());
+    EXPECT_EQ(ListedFiles(Folder()), StoredFiles(Folder()));
+    EXPECT_EQ(ListedFiles(Folder()).size(), 6u);
+}
+
+// A recording that cannot be written says so, and blames the folder, not the telephone.
+TEST_F(CallRecordFaultTest, ARecordingThatCannotBeWrittenSaysSo)
+{
+    PhoneBook book;
+    book.Add(1, 1, 9, "13800000001", L"赵昞", 1);
+    Start(book);
+    CallRecord& page = ShowPage(1);
+    // Where the recordings' folder should be, a file is in the way.
+    WriteFile(Folder() / "2015-03", "in the way");
+    const std::string& path = book.content.calls[0].recordings[0].path;
+    const std::wstring file =
+        Util::Text::StringOp::FromUTF8((Folder() / "2015-03" / path.substr(path.rfind('/') + 1)).string());
+
+    page.deviceList->SetCheck(0, true);
+    RunOnDeviceThread(ControlId::ToPcButton);
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 赵昞，无法写入录音文件：" + file + kRule});
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 无法写入录音文件：" + file + kRule});
+    EXPECT_EQ(page.index.Size(), 0u);
+}
+
+// The recordings were stored but the index file could not be written: each is reported.
+TEST_F(CallRecordFaultTest, RecordingsTheIndexCouldNotTakeAreReported)
+{
+    PhoneBook book;
+    book.Add(1, 1, 9, "13800000001", L"", 1);
+    book.Add(1, 2, 9, "13800000002", L"", 1);
+    Start(book);
+    CallRecord& page = ShowPage(2);
+    // Nothing can be moved over a folder.
+    fs::create_directory(Folder() / "thjl.dat");
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    std::wstring expected = L"1. 无法写入通话记录索引文件 thjl.dat。" + kRule;
+    int number = 2;
+    for (const fs::path& file : StoredFiles(Folder()))
+        expected += std::to_wstring(number++) + L". 录音文件已保存，但未能记入索引文件 thjl.dat：" +
+            Util::Text::StringOp::FromUTF8(file.string()) + kRule;
+    EXPECT_EQ(number, 4);
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{expected});
+    EXPECT_EQ(page.pcList->GetItemCount(), 2);
+}
 
 // A telephone that sends the local path of another call's recording with a call that has none:
 // the copy stores the call without a path, and deleting it leaves the other call's recording.
