@@ -75,15 +75,18 @@ inline const std::wstring kConvertVerb = L"转换";
 inline const std::wstring kFileUnit = L"个";
 inline const std::wstring kConvertDone = L"转换完成。是否要打开目标目录？";
 inline const std::wstring kConvertPartly = L"转换结束，其中 ";
-inline const std::wstring kConvertPartlyEnd = L" 个录音文件未能转换。是否要打开目标目录？";
+inline const std::wstring kConvertPartlyEnd = L" 个录音文件未能完整转换。是否要打开目标目录？";
 inline const std::wstring kConverted = L"共转换 ";
 inline const std::wstring kConvertedEnd = L" 个录音文件";
+inline const std::wstring kIncomplete = L"，不完整的个数：";
 inline const std::wstring kNotConverted = L"，未能转换的个数：";
 inline const std::wstring kSourceMissing = L"录音文件不存在：";
 inline const std::wstring kTargetIsSource = L"目标文件就是录音文件本身，未转换：";
 inline const std::wstring kDecodeFailed = L"录音文件无法读取、不是有效的 Speex 录音，或目标文件无法写入（解码结果 ";
 inline const std::wstring kDecodeFailedEnd = L"）：";
 inline const std::wstring kNoSpeexStream = L"文件中没有 Speex 录音，未生成 WAV 文件：";
+inline const std::wstring kCutShort = L"录音文件不完整，只转换了可读部分：";
+inline const std::wstring kNoAudio = L"录音文件中没有可以转换的声音，未生成 WAV 文件：";
 inline const std::wstring kCsvMissing = L"文件不存在：";
 
 // Failures that end a command or a task.
