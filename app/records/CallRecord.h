@@ -35,7 +35,8 @@ extern std::atomic<int> g_callRecordTotal;
 // recordings, or every recording, from the telephone, and deletes records on the PC.
 //
 // `index`, `records`, the lists and the index state belong to the UI thread: the tasks read and
-// change them only through the hand-back (UiThread), one whole step at a time.
+// change them only through the hand-back (UiThread), one whole step at a time. Once the window
+// has gone, a copy still running saves the index itself (StoredRecordings.cpp).
 class CallRecord : public BasePage {
     Q_OBJECT
 public:
