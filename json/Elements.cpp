@@ -2,13 +2,41 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace json {
 
+namespace {
+
+// Up to this many members the names are compared pairwise; above it through a hash, so that a
+// text with many members costs no quadratic time.
+constexpr std::size_t kPairwiseNames = 16;
+
+bool HasRepeatedName(const std::vector<Object::Member>& members)
+{
+    if (members.size() <= kPairwiseNames) {
+        for (auto member = members.begin(); member != members.end(); ++member) {
+            if (std::any_of(members.begin(), member,
+                            [&member](const Object::Member& before) { return before.name == member->name; }))
+                return true;
+        }
+        return false;
+    }
+    std::unordered_set<std::string_view> names;
+    names.reserve(members.size());
+    return std::any_of(members.begin(), members.end(),
+                       [&names](const Object::Member& member) { return !names.insert(member.name).second; });
+}
+
+} // namespace
+
 Object::Object(std::vector<Member> members)
 {
-    // Names are looked up through a hash while building so that a text with many members
-    // does not cost quadratic time; the views stay valid because members_ never reallocates.
+    if (!HasRepeatedName(members)) {
+        members_ = std::move(members);
+        return;
+    }
+    // The views stay valid because members_ never reallocates.
     members_.reserve(members.size());
     std::unordered_map<std::string_view, std::size_t> positions;
     positions.reserve(members.size());

@@ -180,7 +180,7 @@ public:
     {
         if (const T* value = std::get_if<T>(&value_))
             return *value;
-        throw Exception("Bad cast");
+        throw Exception(kBadCast);
     }
 
     template <ElementType T>

@@ -12,4 +12,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The text of a cast to the wrong type.
+inline constexpr const char* kBadCast = "Bad cast";
+
 } // namespace json

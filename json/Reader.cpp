@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <string>
 #include <vector>
@@ -36,9 +38,15 @@ long long LeadingExponent(std::string_view number)
 }
 
 // Builds the tree from RapidJSON's SAX events with a stack of open containers, so depth
-// costs heap, not call stack.
+// costs heap, not call stack. Given `each`, the text must be an array, and each of its elements
+// goes to `each` as soon as it is complete instead of into the tree.
 class TreeBuilder {
 public:
+    using Each = std::function<void(UnknownElement)>;
+
+    TreeBuilder() = default;
+    explicit TreeBuilder(const Each& each) : each_(&each) {}
+
     bool Null() { return Add(json::Null()); }
     bool Bool(bool value) { return Add(Boolean(value)); }
 
@@ -73,7 +81,7 @@ public:
 
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        open_.back().key.assign(text, length);
+        Top().key.assign(text, length);
         return true;
     }
 
@@ -82,22 +90,25 @@ public:
 
     bool EndObject(rapidjson::SizeType)
     {
-        Container done = std::move(open_.back());
-        open_.pop_back();
-        return Add(Object(std::move(done.members)));
+        std::vector<Object::Member> members = TakeExactly(Top().members);
+        --depth_;
+        return Add(Object(std::move(members)));
     }
 
     bool EndArray(rapidjson::SizeType)
     {
-        Container done = std::move(open_.back());
-        open_.pop_back();
-        return Add(Array(std::move(done.elements)));
+        std::vector<UnknownElement> elements = TakeExactly(Top().elements);
+        --depth_;
+        return Add(Array(std::move(elements)));
     }
 
     UnknownElement& Root() { return root_; }
     const std::string& Failure() const { return failure_; }
+    bool NotAnArray() const { return notAnArray_; }
 
 private:
+    // An open container. Those of each depth are kept and used again by the next container at
+    // that depth, so their lists grow once, not once per object.
     struct Container {
         bool isObject = false;
         std::string key;
@@ -105,22 +116,43 @@ private:
         std::vector<UnknownElement> elements;
     };
 
+    Container& Top() { return open_[depth_ - 1]; }
+
+    // The values collected, moved into a list of their own size; the collecting list keeps its room.
+    template <class T>
+    static std::vector<T> TakeExactly(std::vector<T>& collected)
+    {
+        std::vector<T> taken(std::make_move_iterator(collected.begin()), std::make_move_iterator(collected.end()));
+        collected.clear();
+        return taken;
+    }
+
     bool Open(bool isObject)
     {
-        if (open_.size() >= Reader::MaxDepth)
+        if (each_ && depth_ == 0 && isObject)
+            return RefuseRoot();
+        if (depth_ >= Reader::MaxDepth)
             return Fail("Nesting deeper than " + std::to_string(Reader::MaxDepth) + " levels");
-        open_.push_back(Container{isObject, {}, {}, {}});
+        if (depth_ == open_.size())
+            open_.emplace_back();
+        open_[depth_++].isObject = isObject;
         return true;
     }
 
     bool Add(UnknownElement value)
     {
-        if (open_.empty())
+        if (each_ && depth_ == 1) {
+            (*each_)(std::move(value));
+            return true;
+        }
+        if (each_ && depth_ == 0 && !value.Is<Array>())
+            return RefuseRoot();
+        if (depth_ == 0)
             root_ = std::move(value);
-        else if (open_.back().isObject)
-            open_.back().members.push_back(Object::Member{std::move(open_.back().key), std::move(value)});
+        else if (Top().isObject)
+            Top().members.push_back(Object::Member{std::move(Top().key), std::move(value)});
         else
-            open_.back().elements.push_back(std::move(value));
+            Top().elements.push_back(std::move(value));
         return true;
     }
 
@@ -130,10 +162,40 @@ private:
         return false;
     }
 
+    bool RefuseRoot()
+    {
+        notAnArray_ = true;
+        return false;
+    }
+
+    const Each* each_ = nullptr;
     std::vector<Container> open_;
+    std::size_t depth_ = 0;
     UnknownElement root_;
     std::string failure_;
+    bool notAnArray_ = false;
 };
+
+void Parse(std::string_view text, TreeBuilder& builder)
+{
+    // The stream reads as NUL past the end, which is where RapidJSON stops; a NUL before that
+    // ends the parse early and is caught below.
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    rapidjson::Reader reader;
+    // No kParseValidateEncodingFlag: string bytes are copied as they are. Iterative parsing
+    // keeps RapidJSON itself off the call stack for nested input.
+    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
+    if (builder.NotAnArray())
+        throw Exception(kBadCast);
+    if (result.IsError()) {
+        const std::string reason =
+            builder.Failure().empty() ? std::string(rapidjson::GetParseError_En(result.Code())) : builder.Failure();
+        throw Exception("JSON parse error at offset " + std::to_string(result.Offset()) + ": " + reason);
+    }
+    if (stream.Tell() != text.size())
+        throw Exception("JSON parse error at offset " + std::to_string(stream.Tell()) + ": NUL byte in the text");
+}
 
 } // namespace
 
@@ -145,23 +207,15 @@ void Reader::Read(UnknownElement& element, std::istream& in)
 
 void Reader::Read(UnknownElement& element, std::string_view text)
 {
-    // RapidJSON reads up to a NUL byte; the copy guarantees one at the end.
-    const std::string terminated(text);
-    rapidjson::StringStream stream(terminated.c_str());
     TreeBuilder builder;
-    rapidjson::Reader reader;
-    // No kParseValidateEncodingFlag: string bytes are copied as they are. Iterative parsing
-    // keeps RapidJSON itself off the call stack for nested input.
-    constexpr unsigned flags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-    const rapidjson::ParseResult result = reader.Parse<flags>(stream, builder);
-    if (result.IsError()) {
-        const std::string reason =
-            builder.Failure().empty() ? std::string(rapidjson::GetParseError_En(result.Code())) : builder.Failure();
-        throw Exception("JSON parse error at offset " + std::to_string(result.Offset()) + ": " + reason);
-    }
-    if (stream.Tell() != terminated.size())
-        throw Exception("JSON parse error at offset " + std::to_string(stream.Tell()) + ": NUL byte in the text");
+    Parse(text, builder);
     element = std::move(builder.Root());
+}
+
+void Reader::ReadElements(std::string_view text, const std::function<void(UnknownElement)>& each)
+{
+    TreeBuilder builder(each);
+    Parse(text, builder);
 }
 
 } // namespace json

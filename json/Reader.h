@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <string_view>
 
@@ -40,6 +41,12 @@ public:
         Read(element, text);
         value = std::move(element.As<T>());
     }
+
+    // Reads a text that is one array and hands each element to `each` as soon as it is
+    // complete, so the whole array is never held at once. Fails as Read into an Array does, with
+    // "Bad cast" for a text that is no array; the elements before a failure have been handed
+    // over. An exception from `each` ends the reading and comes out of here.
+    static void ReadElements(std::string_view text, const std::function<void(UnknownElement)>& each);
 };
 
 } // namespace json

@@ -105,11 +105,11 @@ private:
 };
 
 template <class T>
-void WriteText(const T& value, std::ostream& out)
+void WriteText(const T& value, std::ostream& out, unsigned level = 0)
 {
     // The whole text is built first so that a failure leaves the stream untouched.
     TextBuilder builder;
-    builder.Value(value, 0);
+    builder.Value(value, level);
     out.write(builder.Text().data(), static_cast<std::streamsize>(builder.Text().size()));
 }
 
@@ -128,6 +128,11 @@ void Writer::Write(const Array& array, std::ostream& out)
 void Writer::Write(const UnknownElement& element, std::ostream& out)
 {
     WriteText(element, out);
+}
+
+void Writer::WriteNested(const UnknownElement& element, unsigned level, std::ostream& out)
+{
+    WriteText(element, out, level);
 }
 
 } // namespace json

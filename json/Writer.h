@@ -23,6 +23,9 @@ public:
     static void Write(const Object& object, std::ostream& out);
     static void Write(const Array& array, std::ostream& out);
     static void Write(const UnknownElement& element, std::ostream& out);
+    // The text an element has inside containers `level` deep: its inner lines indented by that
+    // many tabs more, its first line not at all, as the writer puts it there.
+    static void WriteNested(const UnknownElement& element, unsigned level, std::ostream& out);
 };
 
 } // namespace json

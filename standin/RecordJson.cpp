@@ -101,8 +101,7 @@ json::Object FromCallForReply(const CallRecord& record)
     object[CallKey::IsRc] = json::Boolean(!record.recordings.empty());
     object[CallKey::RcCount] = Num(static_cast<int>(record.recordings.size()));
     object[CallKey::IndexRecord] = Num(record.indexRecord);
-    // The telephone knows no path on the PC.
-    object[CallKey::RcPath] = json::String();
+    object[CallKey::RcPath] = json::String(record.rcPath);
     return object;
 }
 
@@ -115,6 +114,8 @@ json::Object FromCallForStore(const CallRecord& record)
     json::Object object = CallFields(record);
     object[CallKey::IndexRecord] = Num(record.indexRecord);
     object[StoreKey::Recordings] = recordings;
+    if (!record.rcPath.empty())
+        object[CallKey::RcPath] = json::String(record.rcPath);
     return object;
 }
 
@@ -128,6 +129,8 @@ CallRecord ToCallFromStore(const json::Object& object)
     record.type = Int(object, CallKey::Type);
     record.chanel = Int(object, CallKey::Chanel);
     record.indexRecord = Int(object, CallKey::IndexRecord);
+    if (object.Find(CallKey::RcPath) != object.End())
+        record.rcPath = StringMember(object, CallKey::RcPath);
     for (const json::UnknownElement& element : object[StoreKey::Recordings].As<json::Array>()) {
         const json::Object& recording = element;
         record.recordings.push_back({StringMember(recording, StoreKey::Path), Int(recording, CallKey::Duration)});

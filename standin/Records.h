@@ -54,6 +54,9 @@ struct CallRecord {
     int duration = 0;
     int indexRecord = 0;
     std::vector<Recording> recordings;
+    // What the telephone sends as "rcPath" (UTF-8). A telephone knows no path on the PC and sends
+    // it empty; a hostile one names a file there.
+    std::string rcPath;
 
     // Whether the record is in a call list: the call-record count is the sum of those lists.
     bool IsCall() const { return type >= CallType::Dialled && type <= CallType::MissedOther; }

@@ -422,37 +422,37 @@ bool CallRecord::AddStoredRecord(const std::wstring& folder, const std::shared_p
     if (DataList* list = TypeList(record->type))
         AddRecordRow(record.get(), list);
     records.push_back(record);
-    index.Append(CallRecordToJson(*record), record);
+    index.Append(record);
     return true;
 }
 
-std::vector<std::wstring> CallRecord::SaveIndex(const std::wstring& folder)
+bool CallRecord::SaveIndex(const std::wstring& folder, std::vector<std::wstring>& problems)
 {
-    if (indexFolder != folder || indexUnreadable)
-        return {kIndexNotSaved};
-    const CallRecords::SaveReport report = SaveCallRecordFiles(folder, index.Elements());
-    std::vector<std::wstring> problems;
+    if (indexFolder != folder || indexUnreadable) {
+        problems.push_back(kIndexNotSaved);
+        return false;
+    }
+    const CallRecords::SaveReport report = SaveCallRecordFiles(folder, index);
     if (!report.indexWritten)
         problems.push_back(kIndexNotWritten);
     for (const std::wstring& file : report.unwrittenCsvFiles)
         problems.push_back(kCsvNotWritten + file);
     if (report.skippedElements > 0)
         problems.push_back(kSkippedElements + Util::Text::StringOp::FromInt(report.skippedElements, 0, 0));
-    return problems;
+    return report.indexWritten;
 }
 
-void CallRecord::EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems)
+bool CallRecord::EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems)
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     progress->SetPosition(0);
     progress->SetMessage(summary);
-    const std::vector<std::wstring> saveProblems = PageTask::OnUi([&] { return SaveIndex(folder); });
-    problems.insert(problems.end(), saveProblems.begin(), saveProblems.end());
+    return PageTask::OnUi([&] { return SaveIndex(folder, problems); });
 }
 
-void CallRecord::ShowProblems(const std::vector<std::wstring>& problems)
+void CallRecord::ShowProblems(const Util::ProblemList& problems)
 {
-    if (problems.empty())
+    if (problems.Empty())
         return;
     PageTask::OnUi([&] {
         ErrorBox box(problems, this);

@@ -3,6 +3,7 @@
 #include <QFont>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <map>
@@ -16,6 +17,7 @@
 #include "app/records/calls/CallRecordInfo.h"
 #include "app/records/calls/RecordingFiles.h"
 #include "app/shell/BasePage.h"
+#include "util/ProblemList.h"
 
 class DataList;
 class QComboBox;
@@ -33,7 +35,8 @@ extern std::atomic<int> g_callRecordTotal;
 // recordings, or every recording, from the telephone, and deletes records on the PC.
 //
 // `index`, `records`, the lists and the index state belong to the UI thread: the tasks read and
-// change them only through the hand-back (UiThread), one whole step at a time.
+// change them only through the hand-back (UiThread), one whole step at a time. Once the window
+// has gone, a copy still running saves the index itself (StoredRecordings.cpp).
 class CallRecord : public BasePage {
     Q_OBJECT
 public:
@@ -116,6 +119,9 @@ public:
     bool indexUnreadable = false;
     // Where the next copy of all recordings starts, after one that stopped on a failed request.
     std::optional<int> recordingResume;
+    // How long a running copy goes at most without saving "thjl.dat" (unless saving takes long,
+    // see CallRecordSync.cpp): what a crash can lose.
+    std::chrono::milliseconds indexSavePeriod{3000};
     // The records of the telephone-side rows.
     std::vector<std::unique_ptr<CallRecordInfo>> deviceRecords;
 
@@ -157,13 +163,16 @@ private:
     // Lists a record that a copy stored and adds its index entry (UI thread); false when the
     // working folder changed since the copy began.
     bool AddStoredRecord(const std::wstring& folder, const std::shared_ptr<CallRecordInfo>& record);
-    // Writes the index and CSV files of `folder` (UI thread); the problems to report.
-    std::vector<std::wstring> SaveIndex(const std::wstring& folder);
+    // Keeps "thjl.dat" listing what a copy stores, however the copy ends (CallRecordSync.cpp).
+    class StoredRecordings;
+    // Writes the index and CSV files of `folder` (UI thread, or a copy's task once the window has
+    // gone); whether "thjl.dat" was written. What could not be done joins `problems`.
+    bool SaveIndex(const std::wstring& folder, std::vector<std::wstring>& problems);
     // The common start of both copies: the working folder, or nothing when the copy cannot go on.
     std::optional<std::wstring> StartCopy();
     // The end of a copy or a deletion: the bar back at 0, the summary, the files saved; what the
-    // save could not do joins `problems`. Any thread.
-    void EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems);
+    // save could not do joins `problems`. Whether "thjl.dat" was written. Any thread.
+    bool EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems);
     // The problem list of a long operation, when there is one. Any thread.
-    void ShowProblems(const std::vector<std::wstring>& problems);
+    void ShowProblems(const Util::ProblemList& problems);
 };

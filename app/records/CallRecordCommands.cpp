@@ -36,6 +36,8 @@ std::wstring ProblemOf(ConversionResult result, const CallRecords::Conversion& c
     case ConversionResult::DecoderFailed:
         return kDecodeFailed + Decimal(SpeexToWavFailed) + kDecodeFailedEnd + conversion.source;
     case ConversionResult::NoSpeexStream: return kNoSpeexStream + conversion.source;
+    case ConversionResult::CutShort: return kCutShort + conversion.source;
+    case ConversionResult::NoAudio: return kNoAudio + conversion.source;
     case ConversionResult::Converted: break;
     }
     return {};
@@ -118,6 +120,8 @@ void CallRecord::RunConversion()
     ProgressBar* progress = ProgressBar::GetInstance();
     const int total = static_cast<int>(job.files.size());
     int converted = 0;
+    // Written only as far as the recording could be read.
+    int incomplete = 0;
     std::vector<std::wstring> problems;
     for (const CallRecords::Conversion& file : job.files) {
         progress->Update(converted, kConvertVerb, total, kConverting + Util::Text::StringOp::GetFileName(file.source),
@@ -127,17 +131,21 @@ void CallRecord::RunConversion()
             ++converted;
         else
             problems.push_back(ProblemOf(result, file));
+        if (result == ConversionResult::CutShort)
+            ++incomplete;
     }
     progress->Update(converted, kConvertVerb, total, L"", kFileUnit);
     std::wstring summary = kConverted + Decimal(converted) + kConvertedEnd;
-    if (!problems.empty())
-        summary += kNotConverted + Decimal(static_cast<int>(problems.size()));
+    if (incomplete > 0)
+        summary += kIncomplete + Decimal(incomplete);
+    if (static_cast<int>(problems.size()) > incomplete)
+        summary += kNotConverted + Decimal(static_cast<int>(problems.size()) - incomplete);
     progress->SetPosition(0);
     progress->SetMessage(summary);
     ShowProblems(problems);
 
-    // Nothing to look at when every file failed.
-    if (!problems.empty() && converted == 0)
+    // Nothing to look at when no file was written.
+    if (converted + incomplete == 0 && !problems.empty())
         return;
     const std::wstring question = problems.empty()
         ? kConvertDone

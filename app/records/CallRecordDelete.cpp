@@ -7,6 +7,7 @@
 #include "app/records/CallRecordTexts.h"
 #include "app/records/calls/CallRecordView.h"
 #include "app/records/calls/LocalPaths.h"
+#include "app/records/calls/NamedRecordings.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
@@ -20,22 +21,16 @@ namespace {
 
 using namespace CallRecordText;
 
-// The "rcPath" of an index element as wide text; empty when it has none.
-std::wstring RecordingPathsOf(const json::UnknownElement& element)
-{
-    if (!element.Is<json::Object>())
-        return {};
-    const json::Object& object = element.As<json::Object>();
-    const auto paths = object.Find(Data::CallKey::RcPath);
-    if (paths == object.End() || !paths->element.Is<json::String>())
-        return {};
-    return Util::Text::StringOp::FromUTF8(paths->element.As<json::String>().Value());
-}
-
-// Deletes the recording files of an index entry that lie in the working folder.
-void DeleteRecordingFiles(const std::wstring& folder, const std::wstring& rcPath, std::vector<std::wstring>& problems)
+// Deletes the recording files of an index entry that lie in the working folder and that no entry
+// left in the index names.
+void DeleteRecordingFiles(const std::wstring& folder, const std::wstring& rcPath,
+                          const CallRecords::NamedRecordings& named, std::vector<std::wstring>& problems)
 {
     for (const std::wstring& file : CallRecords::SplitRecordingPaths(rcPath)) {
+        if (named.IsNamed(file)) {
+            problems.push_back(kStillListed + file);
+            continue;
+        }
         if (!CallRecords::IsInsideFolder(folder, file)) {
             problems.push_back(kOutsideFolder + file);
             continue;
@@ -72,6 +67,7 @@ void CallRecord::DeleteChecked()
 
     ProgressBar* progress = ProgressBar::GetInstance();
     std::vector<std::wstring> problems;
+    CallRecords::NamedRecordings named(index);
     int done = 0;
     // From the bottom up, so the rows still to come keep their numbers.
     for (int row = list->GetItemCount() - 1; row >= 0; --row) {
@@ -83,7 +79,9 @@ void CallRecord::DeleteChecked()
         // Held until its rows are gone.
         const std::shared_ptr<CallRecordInfo> keep = listed != records.end() ? *listed : nullptr;
         if (const std::optional<json::UnknownElement> entry = index.Remove(record)) {
-            DeleteRecordingFiles(folder, RecordingPathsOf(*entry), problems);
+            const std::wstring paths = CallRecordIndex::RecordingPathsOf(*entry);
+            named.Release(paths);
+            DeleteRecordingFiles(folder, paths, named, problems);
             for (DataList* other : {pcList, TypeList(record->type)}) {
                 if (other && other != list)
                     RemoveRowOf(other, record);

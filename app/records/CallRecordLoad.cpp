@@ -85,18 +85,8 @@ void CallRecord::LoadIndex()
 
 CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
 {
-    IndexFile file = CallRecords::ReadIndexFile(folder);
     // Records are made here; the page takes them over in one step on the UI thread.
-    std::vector<std::shared_ptr<CallRecordInfo>> made(file.elements.Size());
-    std::vector<std::wstring> problems;
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        try {
-            made[i] = CallRecordFromJson(file.elements[i].As<json::Object>());
-        } catch (const json::Exception& failure) {
-            problems.push_back(kBadIndexEntry + Decimal(static_cast<int>(i + 1)) + kBadIndexEntryEnd +
-                               Util::Text::StringOp::FromUTF8(failure.what()));
-        }
-    }
+    CallRecords::LoadedIndex file = CallRecords::LoadIndexFile(folder);
     const bool installed = OnUi([&] {
         // A load for a folder that is no longer the working folder, or for one whose records the
         // page already holds (and may have added to), changes nothing.
@@ -107,11 +97,12 @@ CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
         ClearPcSide();
         indexFolder = folder;
         indexUnreadable = file.state == IndexFile::State::Unreadable;
+        index = std::move(file.index);
         for (DataList* list : {pcList, localList, messageList, receivedList, dialledList, missedList})
             list->setUpdatesEnabled(false);
-        for (std::size_t i = 0; i < made.size(); ++i) {
-            index.Append(std::move(file.elements[i]), made[i]);
-            CallRecordInfo* record = made[i].get();
+        for (std::size_t i = 0; i < index.Size(); ++i) {
+            const std::shared_ptr<CallRecordInfo>& made = index.RecordAt(i);
+            CallRecordInfo* record = made.get();
             if (!record)
                 continue;
             AddRecordRow(record, pcList);
@@ -130,7 +121,7 @@ CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
                     }
                 }
             }
-            records.push_back(made[i]);
+            records.push_back(made);
         }
         for (DataList* list : {pcList, localList, messageList, receivedList, dialledList, missedList})
             list->setUpdatesEnabled(true);
@@ -141,7 +132,7 @@ CallRecords::IndexFile::State CallRecord::ReadIndex(const std::wstring& folder)
         OnUi([&] { Warn(text); });
     }
     if (installed)
-        ShowProblems(problems);
+        ShowProblems(file.problems);
     return file.state;
 }
 
@@ -245,8 +236,11 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
         // A child the page cannot read ends the page with the rows before it.
         std::vector<std::unique_ptr<CallRecordInfo>> received;
         try {
-            for (const json::UnknownElement& child : reply[Key::Data][Key::Children].As<json::Array>())
+            for (const json::UnknownElement& child : reply[Key::Data][Key::Children].As<json::Array>()) {
                 received.push_back(CallRecordFromJson(child.As<json::Object>()));
+                // A path on the PC is this program's to give: a copy sets it to what it stored.
+                received.back()->rcPath.clear();
+            }
         } catch (const json::Exception&) {
         }
         for (std::unique_ptr<CallRecordInfo>& record : received)

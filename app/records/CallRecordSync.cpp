@@ -5,6 +5,7 @@
 #include "app/records/CallRecord.h"
 #include "app/records/CallRecordTexts.h"
 #include "app/records/PageTask.h"
+#include "app/records/StoredRecordings.h"
 #include "app/records/calls/LocalPaths.h"
 #include "app/records/calls/RecordingName.h"
 #include "app/shell/AppInfo.h"
@@ -75,6 +76,17 @@ private:
     bool locked = true;
 };
 
+// The problem of a recording that was not stored, when the telephone is not to blame: a name that
+// would leave the working folder, or a file that cannot be written.
+std::wstring NotStored(CallRecord::Download result, const std::wstring& devicePath, const std::wstring& localPath)
+{
+    switch (result) {
+    case CallRecord::Download::UnsafeName: return kUnsafeName + devicePath;
+    case CallRecord::Download::NotWritten: return kRecordingNotWritten + localPath;
+    default: return {};
+    }
+}
+
 } // namespace
 
 void CallRecord::SyncCheckedTask(void* page)
@@ -130,6 +142,7 @@ void CallRecord::SyncChecked()
         return;
     progress->SetMessage(kSyncingChecked);
     DeviceListLock lock(*this);
+    StoredRecordings kept(*this, folder);
 
     int done = 0;
     int duplicates = 0;
@@ -137,9 +150,8 @@ void CallRecord::SyncChecked()
     int errors = 0;
     int recordingTotal = 0;
     std::vector<std::wstring> problems;
-    const auto store = [&](const CallRecordInfo& record, const std::wstring& what) {
-        auto stored = std::make_shared<CallRecordInfo>(record);
-        if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
+    const auto store = [&](const CallRecordInfo& record, const std::wstring& what, const std::wstring& file) {
+        if (!kept.List(record, file))
             problems.push_back(kFolderChanged + what);
     };
     // A telephone that went is asked nothing more; the rows not copied stay checked.
@@ -161,7 +173,7 @@ void CallRecord::SyncChecked()
         const std::wstring label = copy.name.empty() ? copy.tel : copy.name;
         if (copy.IsRc == 0) {
             ++withoutRecordings;
-            store(copy, label);
+            store(copy, label, L"");
             problems.push_back(label + kNoRecordings);
             continue;
         }
@@ -193,8 +205,8 @@ void CallRecord::SyncChecked()
             if (result != Download::Stored) {
                 ok = false;
                 ++errors;
-                problems.push_back(
-                    label + (result == Download::UnsafeName ? kComma + kUnsafeName + paths.devicePath : kFetchFailed));
+                const std::wstring why = NotStored(result, paths.devicePath, localPath);
+                problems.push_back(label + (why.empty() ? kFetchFailed : kComma + why));
                 if ((lost = Data::DeviceRequest::LinkLost()))
                     break;
                 continue;
@@ -202,7 +214,7 @@ void CallRecord::SyncChecked()
             CallRecordInfo stored = copy;
             stored.datetime = *startTime;
             stored.rcPath = localPath;
-            store(stored, localPath);
+            store(stored, localPath, localPath);
             ok = true;
         }
         if (lost)
@@ -219,7 +231,7 @@ void CallRecord::SyncChecked()
     summary += kWithRecordings + Decimal(n - withoutRecordings) + kTotalFrom + Decimal(recordingTotal) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems);
+    kept.Finish(EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems), problems);
     lock.Release();
     ShowProblems(problems);
 }
@@ -236,6 +248,7 @@ void CallRecord::SyncAllRecordings()
     progress->SetMessage(kSyncingAll);
     const int count = QueryTypeCount(Data::ResourceType::RecordingCount);
     const int first = OnUi([this] { return std::exchange(recordingResume, std::nullopt).value_or(0); });
+    StoredRecordings kept(*this, folder);
 
     int done = 0;
     int duplicates = 0;
@@ -287,7 +300,8 @@ void CallRecord::SyncAllRecordings()
         const Download result = DownloadRecording(parts.paths.devicePath, folder, localPath);
         if (result != Download::Stored) {
             ++errors;
-            problems.push_back(result == Download::UnsafeName ? kUnsafeName + parts.paths.devicePath : kFetchAllFailed);
+            const std::wstring why = NotStored(result, parts.paths.devicePath, localPath);
+            problems.push_back(why.empty() ? kFetchAllFailed : why);
             if ((lost = Data::DeviceRequest::LinkLost())) {
                 stopAt(position);
                 break;
@@ -295,8 +309,7 @@ void CallRecord::SyncAllRecordings()
             continue;
         }
         record.rcPath = localPath;
-        auto stored = std::make_shared<CallRecordInfo>(record);
-        if (!OnUi([&] { return AddStoredRecord(folder, stored); }))
+        if (!kept.List(record, localPath))
             problems.push_back(kFolderChanged + localPath);
         progress->Update(++done, kSyncVerb, count, L"", kUnit);
     }
@@ -307,7 +320,7 @@ void CallRecord::SyncAllRecordings()
     summary += kWithRecordings + Decimal(done) + kTotalFrom + Decimal(count) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems);
+    kept.Finish(EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems), problems);
     ShowProblems(problems);
 }
 

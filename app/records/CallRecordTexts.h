@@ -37,6 +37,8 @@ inline const std::wstring kListUnreadable = L"，无法读取录音文件列表�
 inline const std::wstring kBadName = L"录音文件名无效，已跳过：";
 inline const std::wstring kUnsafeName = L"录音文件名不能用作工作目录中的文件名，未保存：";
 inline const std::wstring kFetchAllFailed = L"获取所有录音文件内容失败。";
+inline const std::wstring kRecordingNotWritten = L"无法写入录音文件：";
+inline const std::wstring kNotIndexed = L"录音文件已保存，但未能记入索引文件 thjl.dat：";
 inline const std::wstring kAllListStopped = L"第 ";
 inline const std::wstring kAllListStoppedEnd = L" 个录音的信息无法读取，同步已停止；下次同步所有录音时从这里继续。";
 inline const std::wstring kUnknownTag = L"录音类型无法识别，已跳过：";
@@ -63,6 +65,7 @@ inline const std::wstring kDeleted = L"共删除 ";
 inline const std::wstring kDeletedEnd = L" 条通话记录及其附带的录音文件";
 inline const std::wstring kOutsideFolder = L"文件不在工作目录中，未删除：";
 inline const std::wstring kNotDeleted = L"无法删除文件：";
+inline const std::wstring kStillListed = L"文件仍属于另一条通话记录，未删除：";
 
 // Playing, converting and exporting.
 inline const std::wstring kPlayLimit = L"播放文件数量已经达到30个！";
@@ -72,15 +75,18 @@ inline const std::wstring kConvertVerb = L"转换";
 inline const std::wstring kFileUnit = L"个";
 inline const std::wstring kConvertDone = L"转换完成。是否要打开目标目录？";
 inline const std::wstring kConvertPartly = L"转换结束，其中 ";
-inline const std::wstring kConvertPartlyEnd = L" 个录音文件未能转换。是否要打开目标目录？";
+inline const std::wstring kConvertPartlyEnd = L" 个录音文件未能完整转换。是否要打开目标目录？";
 inline const std::wstring kConverted = L"共转换 ";
 inline const std::wstring kConvertedEnd = L" 个录音文件";
+inline const std::wstring kIncomplete = L"，不完整的个数：";
 inline const std::wstring kNotConverted = L"，未能转换的个数：";
 inline const std::wstring kSourceMissing = L"录音文件不存在：";
 inline const std::wstring kTargetIsSource = L"目标文件就是录音文件本身，未转换：";
 inline const std::wstring kDecodeFailed = L"录音文件无法读取、不是有效的 Speex 录音，或目标文件无法写入（解码结果 ";
 inline const std::wstring kDecodeFailedEnd = L"）：";
 inline const std::wstring kNoSpeexStream = L"文件中没有 Speex 录音，未生成 WAV 文件：";
+inline const std::wstring kCutShort = L"录音文件不完整，只转换了可读部分：";
+inline const std::wstring kNoAudio = L"录音文件中没有可以转换的声音，未生成 WAV 文件：";
 inline const std::wstring kCsvMissing = L"文件不存在：";
 
 // Failures that end a command or a task.

@@ -12,6 +12,9 @@
 
 namespace {
 
+const std::wstring kMoreFrom = L"另有 ";
+const std::wstring kMoreEnd = L" 个问题未列出。";
+
 QPushButton* makeButton(const QString& text, const QRect& place, QDialog* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -21,17 +24,19 @@ QPushButton* makeButton(const QString& text, const QRect& place, QDialog* parent
 
 } // namespace
 
-std::wstring MakeProblemText(const std::vector<std::wstring>& problems)
+std::wstring MakeProblemText(const Util::ProblemList& problems)
 {
     const std::wstring rule(36, L'\u2014');
     std::wstring text;
     int number = 1;
-    for (const std::wstring& problem : problems)
+    for (const std::wstring& problem : problems.Kept())
         text += Util::Text::StringOp::FromInt(number++, 0, 0) + L". " + problem + L"\r\n" + rule + L"\r\n";
+    if (problems.NotKept() > 0)
+        text += kMoreFrom + std::to_wstring(problems.NotKept()) + kMoreEnd + L"\r\n";
     return text;
 }
 
-ErrorBox::ErrorBox(const std::vector<std::wstring>& problems, QWidget* parent)
+ErrorBox::ErrorBox(const Util::ProblemList& problems, QWidget* parent)
     : QDialog(parent), problemText(MakeProblemText(problems))
 {
     setWindowTitle(QStringLiteral("消息"));
@@ -71,7 +76,7 @@ void ErrorBox::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
-ErrorBoxEx::ErrorBoxEx(const std::wstring& word, QWidget* parent, const std::vector<std::wstring>& problems)
+ErrorBoxEx::ErrorBoxEx(const std::wstring& word, QWidget* parent, const Util::ProblemList& problems)
     : ErrorBox(problems, parent), actionWord(word)
 {
     okButton->setText(QStringLiteral("继续执行(&E)"));

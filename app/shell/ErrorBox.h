@@ -3,21 +3,23 @@
 #include <QDialog>
 
 #include <string>
-#include <vector>
+
+#include "util/ProblemList.h"
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 // The numbered problem list both dialogs show: "1. text", a line end, a rule of 36 em dashes
-// and a line end per problem; empty for no problems.
-std::wstring MakeProblemText(const std::vector<std::wstring>& problems);
+// and a line end per problem kept, then, when more were counted than kept, one line saying how
+// many more there were; empty for no problems.
+std::wstring MakeProblemText(const Util::ProblemList& problems);
 
 // Reports the problems of a long operation at its end. Shown on the UI thread with DoModal.
 class ErrorBox : public QDialog {
     Q_OBJECT
 public:
-    ErrorBox(const std::vector<std::wstring>& problems, QWidget* parent);
+    ErrorBox(const Util::ProblemList& problems, QWidget* parent);
 
     // DialogResult::Ok or DialogResult::Cancel (Esc, the close box).
     int DoModal();
@@ -37,7 +39,7 @@ protected:
 class ErrorBoxEx : public ErrorBox {
     Q_OBJECT
 public:
-    ErrorBoxEx(const std::wstring& actionWord, QWidget* parent, const std::vector<std::wstring>& problems);
+    ErrorBoxEx(const std::wstring& actionWord, QWidget* parent, const Util::ProblemList& problems);
 
     std::wstring actionWord;
 

@@ -101,8 +101,9 @@ std::string FramedStream(Fields& fields)
 
 } // namespace
 
-// Any file, or any Speex packets in well-formed pages: the decoder returns one of its two results,
-// reads and writes in bounds, and leaves nothing under the target's name or beside it on failure.
+// Any file, or any Speex packets in well-formed pages: the decoder returns one of its results, reads
+// and writes in bounds, and leaves nothing under the target's name or beside it unless it wrote
+// audio.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Fields fields(data, size);
@@ -113,8 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(input, std::ios::binary | std::ios::trunc) << file;
 
     const int result = SpeexToWav(output.c_str(), input.c_str());
-    Require(result == SpeexToWavDone || result == SpeexToWavFailed);
-    if (result == SpeexToWavFailed)
+    const bool written = result == SpeexToWavDone || result == SpeexToWavCutShort;
+    Require(written || result == SpeexToWavNoAudio || result == SpeexToWavFailed);
+    if (!written)
         Require(!fs::exists(output));
     std::error_code ignored;
     fs::remove(output, ignored);

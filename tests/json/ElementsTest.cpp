@@ -52,6 +52,16 @@ TEST(JsonObject, LaterDuplicateInConstructorReplacesValueInFirstPlace)
     const json::Object object{{"a", json::Number(1)}, {"b", json::Number(2)}, {"a", json::Number(3)}};
     EXPECT_EQ(Names(object), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(json::Number(object["a"]).Value(), 3.0);
+
+    // Many members, where names are looked up by hash: the same rule.
+    std::vector<json::Object::Member> members;
+    for (int i = 0; i < 40; ++i)
+        members.push_back({"m" + std::to_string(i), json::Number(i)});
+    members.push_back({"m7", json::Number(-1)});
+    const json::Object many(members);
+    EXPECT_EQ(many.Size(), 40u);
+    EXPECT_EQ(Names(many)[7], "m7");
+    EXPECT_EQ(json::Number(many["m7"]).Value(), -1.0);
 }
 
 TEST(JsonObject, ConstLookupOfMissingMemberThrowsWithItsName)

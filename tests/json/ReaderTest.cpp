@@ -233,4 +233,55 @@ TEST(JsonReader, TextOfAnotherTypeThanTheTargetIsBadCast)
     EXPECT_EQ(string.Value(), "s");
 }
 
+// A text of any length is read where it stands: it needs no NUL byte after it.
+TEST(JsonReader, ReadsAViewWithoutATerminatingNul)
+{
+    const std::string text = "[1, \"two\"]{\"ignored\" : true}";
+    json::Array array;
+    json::Reader::Read(array, std::string_view(text).substr(0, 10));
+    EXPECT_EQ(array, json::Array({json::Number(1), json::String("two")}));
+}
+
+std::vector<json::UnknownElement> Elements(std::string_view text)
+{
+    std::vector<json::UnknownElement> elements;
+    json::Reader::ReadElements(text,
+                               [&elements](json::UnknownElement element) { elements.push_back(std::move(element)); });
+    return elements;
+}
+
+TEST(JsonReader, ReadElementsHandsOverEachElementOfAnArray)
+{
+    for (const std::string text : {"[1, {\"a\" : [2, {\"b\" : null}]}, \"s\", [], [[3]], true]", " [ ] ", "[{}]"}) {
+        json::Array whole;
+        json::Reader::Read(whole, text);
+        EXPECT_EQ(json::Array(Elements(text)), whole) << text;
+    }
+}
+
+TEST(JsonReader, ReadElementsRefusesWhatIsNoArrayAndStopsAtAFault)
+{
+    for (const char* text : {"{\"a\" : [1]}", "1", "\"s\"", "null", "{"}) {
+        std::vector<json::UnknownElement> elements;
+        try {
+            elements = Elements(text);
+            ADD_FAILURE() << "no exception: " << text;
+        } catch (const json::Exception& error) {
+            EXPECT_STREQ(error.what(), "Bad cast") << text;
+        }
+        EXPECT_TRUE(elements.empty()) << text;
+    }
+
+    // What came before the fault has been handed over; the fault is the reader's usual one.
+    std::vector<json::UnknownElement> elements;
+    EXPECT_THROW(json::Reader::ReadElements(
+                     "[1, [2], x]", [&](json::UnknownElement element) { elements.push_back(std::move(element)); }),
+                 json::Exception);
+    EXPECT_EQ(elements.size(), 2u);
+    const std::string deep =
+        "[" + std::string(json::Reader::MaxDepth, '[') + std::string(json::Reader::MaxDepth + 1, ']');
+    EXPECT_THROW(Elements(deep), json::Exception);
+    EXPECT_THROW(Elements(std::string("[1]\0", 4)), json::Exception);
+}
+
 } // namespace

@@ -175,4 +175,22 @@ TEST(JsonWriter, RawBytesPassUnchanged)
               "}");
 }
 
+// An element written on its own at a nesting level is exactly its text inside the array.
+TEST(JsonWriter, NestedElementIsItsTextInsideContainers)
+{
+    const json::UnknownElement record =
+        json::Object{{"name", json::String("A")}, {"list", json::Array({json::Number(1), json::Object{}})}};
+    const json::Array array({record, json::Number(2)});
+    std::ostringstream nested;
+    nested << "[\n\t";
+    json::Writer::WriteNested(record, 1, nested);
+    nested << ",\n\t";
+    json::Writer::WriteNested(json::Number(2), 1, nested);
+    nested << "\n]";
+    EXPECT_EQ(nested.str(), Text(array));
+    std::ostringstream top;
+    json::Writer::WriteNested(record, 0, top);
+    EXPECT_EQ(top.str(), Text(record));
+}
+
 } // namespace

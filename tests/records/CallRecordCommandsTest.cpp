@@ -197,7 +197,7 @@ TEST_F(CallRecordCommandsTest, FilesThatFailAreListedAndCompletionIsNotClaimed)
     EXPECT_EQ(Shown(),
               (Paths{Problem(1, L"录音文件不存在：" + Wide(second)) +
                          Problem(2, L"文件中没有 Speex 录音，未生成 WAV 文件：" + Wide(dialled)),
-                     L"转换结束，其中 2 个录音文件未能转换。是否要打开目标目录？"}));
+                     L"转换结束，其中 2 个录音文件未能完整转换。是否要打开目标目录？"}));
     ExpectConverted(first, target / "2015-03-01_09-00-00_13800000001-in.wav");
     EXPECT_EQ(DesktopOpen::Hook::TakeOpened(), Paths{Wide(target)});
     EXPECT_EQ(Message(), L"共转换 1 个录音文件，未能转换的个数：2");

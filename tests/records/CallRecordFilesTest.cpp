@@ -250,6 +250,46 @@ TEST_F(CallRecordFilesTest, ReadingTellsMissingEmptyAndUnreadableApart)
     }
 }
 
+// Loaded for the page, each element comes with its record when it is one; the others are
+// reported, the first hundred by position, and kept: saved again, the file is what it was.
+TEST_F(CallRecordFilesTest, LoadingMakesRecordsReportsTheRestAndKeepsEverything)
+{
+    json::Array index;
+    index.push_back(CallRecordToJson(Dialled()));
+    json::Object partial = CallRecordToJson(Dialled());
+    partial.Erase(partial.Find("tel"));
+    index.push_back(partial);
+    for (int i = 0; i < 150; ++i)
+        index.push_back(json::Number(i));
+    index.push_back(CallRecordToJson(Dialled()));
+    SaveCallRecordFiles(folder.wide(), index);
+    const std::string saved = File("thjl.dat");
+
+    const CallRecords::LoadedIndex loaded = CallRecords::LoadIndexFile(folder.wide());
+    ASSERT_EQ(loaded.state, CallRecords::IndexFile::State::Loaded);
+    ASSERT_EQ(loaded.index.Size(), 153u);
+    EXPECT_EQ(loaded.index.RecordAt(0)->tel, L"555");
+    EXPECT_FALSE(loaded.index.RecordAt(1));
+    EXPECT_TRUE(loaded.index.RecordAt(152));
+    EXPECT_EQ(loaded.problems.Count(), 151u);
+    ASSERT_EQ(loaded.problems.Kept().size(), Util::ProblemList::kKept);
+    EXPECT_EQ(loaded.problems.Kept()[0],
+              L"索引文件 thjl.dat 中的第 2 项无法读取，已跳过（文件中保留原样）：Object member not found: tel");
+    EXPECT_EQ(loaded.problems.Kept()[1], L"索引文件 thjl.dat 中的第 3 项无法读取，已跳过（文件中保留原样）：Bad cast");
+    ASSERT_TRUE(SaveCallRecordFiles(folder.wide(), loaded.index).indexWritten);
+    EXPECT_EQ(File("thjl.dat"), saved);
+
+    // A file that is no array of anything is read as nothing at all.
+    for (const char* text : {"{\"a\" : 1}", "[{\"name\" : \"Li\"}, 1", "17"}) {
+        WriteFile(folder.path() / "thjl.dat", text);
+        const CallRecords::LoadedIndex unreadable = CallRecords::LoadIndexFile(folder.wide());
+        EXPECT_EQ(unreadable.state, CallRecords::IndexFile::State::Unreadable) << text;
+        EXPECT_FALSE(unreadable.error.empty());
+        EXPECT_TRUE(unreadable.index.Empty());
+        EXPECT_TRUE(unreadable.problems.Empty());
+    }
+}
+
 TEST_F(CallRecordFilesTest, SavingTwiceGivesTheSameBytes)
 {
     json::Array index;

@@ -89,4 +89,34 @@ TEST_F(RecordingConversionTest, WhatCannotBeConvertedSaysWhyAndLeavesFilesAsThey
     EXPECT_FALSE(fs::exists(target / "new.wav"));
 }
 
+// A recording cut short is converted as far as it goes and said to be incomplete; one without
+// sound gives no WAV file, and an old file of that name stays.
+TEST_F(RecordingConversionTest, IncompleteAndSilentRecordingsAreToldApart)
+{
+    // Long enough for its sound to fill several pages; cut inside the last.
+    Standin::Random random(11);
+    const std::string whole = Standin::EncodeOggSpeex(Standin::Synth::Speech(random, 12.0, 8000), random.Next());
+    const fs::path longer = source / "long.mp3";
+    WriteFile(longer, whole);
+    const fs::path cut = source / "cut.mp3";
+    WriteFile(cut, whole.substr(0, whole.size() - 10));
+    const fs::path cutWav = target / "cut.wav";
+    EXPECT_EQ(CallRecords::Convert(Of(cut, cutWav)), ConversionResult::CutShort);
+    const std::string part = ReadFile(cutWav);
+    EXPECT_GT(part.size(), 44u);
+    EXPECT_LT(part.size(), Decoded(longer).size());
+
+    // The header and comment pages alone: a Speex stream without a sound in it.
+    std::size_t audio = 0;
+    for (int page = 0; page < 2; ++page)
+        audio = whole.find("OggS", audio + 1);
+    ASSERT_NE(audio, std::string::npos);
+    const fs::path silent = source / "silent.mp3";
+    WriteFile(silent, whole.substr(0, audio));
+    const fs::path old = target / "silent.wav";
+    WriteFile(old, "kept");
+    EXPECT_EQ(CallRecords::Convert(Of(silent, old)), ConversionResult::NoAudio);
+    EXPECT_TRUE(ReadFile(old) == "kept");
+}
+
 } // namespace

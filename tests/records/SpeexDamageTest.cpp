@@ -49,30 +49,41 @@ protected:
         return result;
     }
 
-    // The input ran to its end: the samples are speexdec's, to the byte, and the WAV form of
-    // the same input has the sizes of what it holds.
-    void ExpectDecodedLikeSpeexdec(const std::string& file)
+    // The samples that decode are speexdec's, to the byte, and the WAV form of the same input has
+    // the sizes of what it holds; both give `whole` (SpeexToWavDone, or SpeexToWavCutShort for a
+    // stream without its end). When speexdec finds a Speex stream but no audio, nothing is
+    // written; when it finds no Speex stream, neither does the decoder.
+    void ExpectDecodedLikeSpeexdec(const std::string& file, int whole = SpeexToWavDone)
     {
-        ASSERT_EQ(Decode(file, "out.raw"), SpeexToWavDone) << messages_;
         const fs::path reference = folder_ / "ref.raw";
         fs::remove(reference);
+        WriteFile(input_, file);
         SpeexTools::Speexdec(input_, reference);
-        EXPECT_EQ(fs::exists(folder_ / "out.raw"), fs::exists(reference));
-        EXPECT_EQ(ReadFile(folder_ / "out.raw"), ReadFile(reference));
-
-        ASSERT_EQ(Decode(file, "out.wav"), SpeexToWavDone) << messages_;
-        if (fs::exists(folder_ / "out.wav")) {
-            const std::string wav = ReadFile(folder_ / "out.wav");
-            ASSERT_GE(wav.size(), 44u);
-            const std::string data = wav.substr(44);
+        const bool speex = fs::exists(reference);
+        const bool audio = speex && fs::file_size(reference) > 0;
+        const int expected = audio ? whole : speex ? SpeexToWavNoAudio : SpeexToWavDone;
+        for (const char* name : {"out.raw", "out.wav"}) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(Decode(file, name), expected) << messages_;
+            EXPECT_EQ(fs::exists(folder_ / name), audio);
+            if (!audio)
+                continue;
+            const std::string output = ReadFile(folder_ / name);
+            if (std::string(name) == "out.raw") {
+                EXPECT_EQ(output, ReadFile(reference));
+                continue;
+            }
+            ASSERT_GE(output.size(), 44u);
+            const std::string data = output.substr(44);
             EXPECT_EQ(data, ReadFile(reference));
             std::string sizes(8, '\0');
             OggPackets::PutLE32(sizes, 0, static_cast<std::int32_t>(data.size() + 36));
             OggPackets::PutLE32(sizes, 4, static_cast<std::int32_t>(data.size()));
-            EXPECT_EQ(wav.substr(4, 4) + wav.substr(40, 4), sizes);
+            EXPECT_EQ(output.substr(4, 4) + output.substr(40, 4), sizes);
         }
         fs::remove(folder_ / "out.raw");
         fs::remove(folder_ / "out.wav");
+        ExpectOnlyInputLeft();
     }
 
     // A failure: a message, the failure result, and nothing under the target's name or beside it.
@@ -126,11 +137,12 @@ std::string EncodedBySpeexenc(const fs::path& folder, const char* name, int rate
     return bytes;
 }
 
-// Cut anywhere, a recording has lost its last page: it is refused as cut short, and nothing is
-// written (a cut that leaves no whole Speex header is no Speex file at all). A byte changed
-// anywhere breaks its page's checksum, so that page is lost and the rest decodes on as in
-// speexdec, unless the lost page was the last one.
-TEST_F(DamageTest, CutFilesAreRefusedAndFlippedFilesDecodeWhatIsLeft)
+// Cut anywhere, a recording has lost its last page: what decodes is kept, as speexdec keeps it, and
+// the result says the file was cut short (a cut that leaves no whole Speex header is no Speex file
+// at all; one that leaves no audio writes nothing). A byte changed anywhere breaks its page's
+// checksum, so that page is lost and the rest decodes on as in speexdec; losing the last page
+// cuts the file short.
+TEST_F(DamageTest, CutFilesKeepWhatDecodesAndFlippedFilesDecodeWhatIsLeft)
 {
     const std::vector<std::pair<const char*, std::string>> files{
         {"telephone", TelephoneRecording()},
@@ -146,22 +158,31 @@ TEST_F(DamageTest, CutFilesAreRefusedAndFlippedFilesDecodeWhatIsLeft)
         points.push_back(file.size() - 1);
         for (const std::size_t point : points) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(point));
-            for (const char* target : {"out.wav", "out.raw"}) {
-                const int result = Decode(file.substr(0, point), target);
-                const bool cutShort = messages_.find(SpeexDecode::Message::CutShort) != std::string::npos;
-                const bool noSpeex = messages_.find(SpeexDecode::Message::NotSpeex) != std::string::npos;
-                EXPECT_TRUE((result == SpeexToWavFailed && cutShort) || (result == SpeexToWavDone && noSpeex))
-                    << result << " " << messages_;
-                EXPECT_FALSE(fs::exists(folder_ / target));
-            }
-            ExpectOnlyInputLeft();
+            ExpectDecodedLikeSpeexdec(file.substr(0, point), SpeexToWavCutShort);
             std::string flipped = file;
             flipped[point] = static_cast<char>(flipped[point] ^ (1 << (point % 8)));
-            if (point >= lastPage)
-                ExpectRefused(flipped, SpeexDecode::Message::CutShort);
-            else
-                ExpectDecodedLikeSpeexdec(flipped);
+            ExpectDecodedLikeSpeexdec(flipped, point >= lastPage ? SpeexToWavCutShort : SpeexToWavDone);
         }
+    }
+}
+
+// A Speex stream whose audio packets give no samples is no recording: nothing is written, and
+// a file already under the target's name stays.
+TEST_F(DamageTest, AStreamWithoutAudioWritesNothing)
+{
+    const std::vector<OggPackets::Packet> headers = OggPackets::Read(TelephoneRecording(0.5));
+    ASSERT_GT(headers.size(), 2u);
+    const std::vector<OggPackets::Packet> silent{headers[0], headers[1], {"", 320, true}};
+    const std::vector<OggPackets::Packet> headersOnly{headers[0], {headers[1].bytes, 0, true}};
+    for (const std::string& file : {OggPackets::Write(silent, Serial), OggPackets::Write(headersOnly, Serial)}) {
+        for (const char* name : {"out.wav", "out.raw"}) {
+            WriteFile(folder_ / name, "kept");
+            EXPECT_EQ(Decode(file, name), SpeexToWavNoAudio) << name;
+            EXPECT_NE(messages_.find(SpeexDecode::Message::NoAudio), std::string::npos) << messages_;
+            EXPECT_EQ(ReadFile(folder_ / name), "kept");
+            fs::remove(folder_ / name);
+        }
+        ExpectDecodedLikeSpeexdec(file);
     }
 }
 

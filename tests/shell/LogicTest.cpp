@@ -136,3 +136,28 @@ TEST(BatchesTest, HandsEveryPieceOverOnceInOrderTheFirstAtOnce)
     for (int piece = 0; piece < 5000; ++piece)
         ASSERT_EQ(all[piece], piece);
 }
+
+// A list of any length keeps its first hundred lines and ends with how many more there were.
+TEST(ProblemTextTest, ALongListKeepsItsFirstLinesAndCountsTheRest)
+{
+    std::vector<std::wstring> lines;
+    for (int i = 1; i <= 250; ++i)
+        lines.push_back(L"问题" + std::to_wstring(i));
+    const std::wstring text = MakeProblemText(lines);
+    EXPECT_NE(text.find(L"100. 问题100\r\n"), std::wstring::npos);
+    EXPECT_EQ(text.find(L"问题101"), std::wstring::npos);
+    EXPECT_TRUE(text.ends_with(std::wstring(36, L'\u2014') + L"\r\n另有 150 个问题未列出。\r\n"))
+        << text.substr(text.size() - 60);
+
+    // Lines past the first hundred are counted, never made.
+    Util::ProblemList problems(std::vector<std::wstring>(99, L"前"));
+    int made = 0;
+    for (int i = 0; i < 1000; ++i)
+        problems.Add([&made] { return L"第" + std::to_wstring(++made); });
+    EXPECT_EQ(made, 1);
+    problems.Add(Util::ProblemList(lines));
+    EXPECT_EQ(problems.Count(), 1349u);
+    EXPECT_EQ(problems.Kept().size(), Util::ProblemList::kKept);
+    EXPECT_EQ(problems.Kept().back(), L"第1");
+    EXPECT_EQ(MakeProblemText(Util::ProblemList{}), L"");
+}

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "app/records/calls/CallRecordIndex.h"
 #include "app/records/calls/CallRecordInfo.h"
 #include "app/records/calls/CallTypes.h"
 #include "json/Elements.h"
+#include "util/ProblemList.h"
 
 // The files of the call-record working folder: the index "thjl.dat" (a JSON array of call
 // records, GBK strings but for the UTF-8 paths) and six CSV exports of it (GBK, CR LF, values
@@ -54,9 +56,25 @@ struct IndexFile {
 };
 IndexFile ReadIndexFile(const std::wstring& folder);
 
+// The index file of a folder as the call-record page lists it. Read element by element, so the
+// file is never held as a whole tree beside the records made of it.
+struct LoadedIndex {
+    IndexFile::State state = IndexFile::State::Missing;
+    std::string error; // Unreadable: why
+    // Loaded: every element, each with the record made of it when it is one.
+    CallRecordIndex index;
+    // Loaded: a line for each element that is no call record.
+    Util::ProblemList problems;
+};
+LoadedIndex LoadIndexFile(const std::wstring& folder);
+
+// Rewrites "thjl.dat" alone, as SaveCallRecordFiles does; whether it was written.
+bool SaveIndexFile(const std::wstring& folder, const CallRecordIndex& index);
+
 } // namespace CallRecords
 
 // Rewrites "thjl.dat" and then each of the six CSV files in `folder` from `index`. Each file is
 // written to a temporary file and renamed over the old one, on its own: a file that cannot be
 // written, or an element no row can be made of, stops nothing else.
 CallRecords::SaveReport SaveCallRecordFiles(const std::wstring& folder, const json::Array& index);
+CallRecords::SaveReport SaveCallRecordFiles(const std::wstring& folder, const CallRecordIndex& index);

@@ -42,8 +42,12 @@ ConversionResult Convert(const Conversion& conversion)
     const std::optional<FileIdentity> before = IdentityOf(target);
     if (before && before->device == sourceFile->device && before->inode == sourceFile->inode)
         return ConversionResult::TargetIsSource;
-    if (SpeexToWav(target.c_str(), source.c_str()) != SpeexToWavDone)
-        return ConversionResult::DecoderFailed;
+    switch (SpeexToWav(target.c_str(), source.c_str())) {
+    case SpeexToWavDone: break;
+    case SpeexToWavCutShort: return ConversionResult::CutShort;
+    case SpeexToWavNoAudio: return ConversionResult::NoAudio;
+    default: return ConversionResult::DecoderFailed;
+    }
     // Without a Speex stream the decoder creates nothing, and a file already there stays as it was.
     const std::optional<FileIdentity> after = IdentityOf(target);
     if (!after || after == before)

@@ -10,9 +10,12 @@ enum class ConversionResult {
     SourceMissing,
     // The target is the recording itself: converting would destroy it.
     TargetIsSource,
-    // The decoder could not read the recording or its header, found it cut short, or could not
-    // write the target.
+    // The recording lost its end: what could be read was converted, and it is not all of it.
+    CutShort,
+    // The decoder could not read the recording or its header, or could not write the target.
     DecoderFailed,
+    // The recording holds no sound that decodes; nothing was written.
+    NoAudio,
     // The decoder read the file to its end without finding a Speex stream; nothing was written.
     NoSpeexStream,
 };

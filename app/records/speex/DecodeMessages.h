@@ -30,6 +30,8 @@ inline constexpr const char* BadFramesPerPacket =
     "Header claims %d frames per packet (0 to %d allowed): corrupted header?\n";
 inline constexpr const char* BadExtraHeaders = "Header claims %d extra headers (0 to %d allowed): corrupted header?\n";
 inline constexpr const char* PacketTooLarge = "Packet of %ld bytes is larger than %d: corrupted stream?\n";
-inline constexpr const char* CutShort = "The stream ends before its last page: the file is cut short\n";
+inline constexpr const char* CutShort =
+    "The stream ends before its last page: the file is cut short, and only what could be read is kept\n";
+inline constexpr const char* NoAudio = "The stream holds no audio that decodes: nothing is written\n";
 
 } // namespace SpeexDecode::Message

@@ -22,6 +22,8 @@ public:
     DecodeOutput& operator=(const DecodeOutput&) = delete;
 
     bool IsWav() const { return wav_; }
+    // Bytes of samples written so far.
+    std::uint64_t DataBytes() const { return dataBytes_; }
     // Interleaved 16-bit samples, written little-endian; false, after saying why, when the file
     // refuses them.
     bool Write(const std::int16_t* samples, std::size_t count);

@@ -183,18 +183,24 @@ bool SpeexFileDecoder::DecodeAudio(const ogg_packet& packet)
 
 int SpeexFileDecoder::Finish()
 {
-    // A recording that stops before its last page is damaged (a download or a copy broke off);
-    // it is no recording to keep, and the target stays as it was.
-    if (decoder_ && !streamEnded_) {
-        std::fputs(Message::CutShort, stderr);
-        return SpeexToWavFailed;
-    }
-    if (output_ && output_->IsWav())
-        output_->PatchSizes();
-    if (!decoder_)
+    if (!decoder_) {
         std::fputs(Message::NotSpeex, stderr);
-    if (output_ && !output_->Commit())
+        return SpeexToWavDone;
+    }
+    if (output_->DataBytes() == 0) {
+        std::fputs(Message::NoAudio, stderr);
+        return SpeexToWavNoAudio;
+    }
+    if (output_->IsWav())
+        output_->PatchSizes();
+    if (!output_->Commit())
         return SpeexToWavFailed;
+    // A recording that stops before its last page lost its end (a download or a copy broke off):
+    // what decoded is kept, and said to be incomplete.
+    if (!streamEnded_) {
+        std::fputs(Message::CutShort, stderr);
+        return SpeexToWavCutShort;
+    }
     return SpeexToWavDone;
 }
 
