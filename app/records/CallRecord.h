@@ -68,7 +68,8 @@ public:
     // again, which it did, or the telephone went.
     std::optional<int> LoadCallType(int calltype);
     int GetDeviceRecordTotal();
-    int QueryTypeCount(int type);
+    // Empty when the telephone gives no count, or one no telephone holds.
+    std::optional<int> QueryTypeCount(int type);
 
     // Copies from the telephone (CallRecordSync.cpp); device thread.
     static void SyncCheckedTask(void* page);

@@ -43,12 +43,14 @@ std::wstring Decimal(int value)
 // "data"."count" of a reply; 0 when the exchange failed, and when the count is one no telephone
 // holds (windows of five up to it would keep the device thread for hours). Throws json::Exception
 // when "data" has no number "count".
-int CountOf(const json::Object& reply)
+std::optional<int> CountOf(const json::Object& reply)
 {
     if (reply.Find(Key::Data) == reply.End())
-        return 0;
+        return std::nullopt;
     const int count = Data::Envelope::IntegerMember(reply[Key::Data].As<json::Object>(), Key::Count);
-    return count >= 0 && count <= Data::DeviceRequest::MaxListedCount ? count : 0;
+    if (count < 0 || count > Data::DeviceRequest::MaxListedCount)
+        return std::nullopt;
+    return count;
 }
 
 } // namespace
@@ -201,9 +203,12 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
     };
     if (linkLost())
         return std::nullopt;
-    const int total = QueryTypeCount(ResourceType::DialledCalls + calltype);
+    const std::optional<int> count = QueryTypeCount(ResourceType::DialledCalls + calltype);
     progress->SetMessage(kLoadingType + CallRecords::CallTypeName(calltype) + kLoadingTypeEnd);
     std::vector<std::wstring> problems;
+    if (!count)
+        problems.push_back(kTypeCountUnreadable + CallRecords::CallTypeName(calltype) + kTypeCountUnreadableEnd);
+    const int total = count.value_or(0);
     int loaded = 0;
     // The rows go to the list in batches, each with the count so far.
     UiThread::Batches<std::unique_ptr<CallRecordInfo>> rows([&](std::vector<std::unique_ptr<CallRecordInfo>>& batch) {
@@ -262,10 +267,10 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
 int CallRecord::GetDeviceRecordTotal()
 {
     Data::GetCount request(ResourceType::CallRecords);
-    return CountOf(request.Transfer());
+    return CountOf(request.Transfer()).value_or(0);
 }
 
-int CallRecord::QueryTypeCount(int type)
+std::optional<int> CallRecord::QueryTypeCount(int type)
 {
     Data::Query request(type, 0, kCountWindow);
     return CountOf(request.Transfer());

@@ -246,7 +246,13 @@ void CallRecord::SyncAllRecordings()
     if (!EnsureIndex(folder))
         return;
     progress->SetMessage(kSyncingAll);
-    const int count = QueryTypeCount(Data::ResourceType::RecordingCount);
+    const std::optional<int> recordingCount = QueryTypeCount(Data::ResourceType::RecordingCount);
+    if (!recordingCount) {
+        progress->SetMessage(kRecordingCountUnreadable);
+        ShowProblems({kRecordingCountUnreadable});
+        return;
+    }
+    const int count = *recordingCount;
     const int first = OnUi([this] { return std::exchange(recordingResume, std::nullopt).value_or(0); });
     StoredRecordings kept(*this, folder);
 

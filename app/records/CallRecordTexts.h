@@ -21,6 +21,8 @@ inline const std::wstring kPageFailedFrom = L"第 ";
 inline const std::wstring kPageFailedTo = L" 条到第 ";
 inline const std::wstring kPageFailedEnd = L"条通话记录加载失败，请检查USB里连接。";
 inline const std::wstring kLoadDone = L"通话记录加载完成。共加载";
+inline const std::wstring kTypeCountUnreadable = L"无法从电话获取";
+inline const std::wstring kTypeCountUnreadableEnd = L"电话的个数，请检查USB连接。";
 inline const std::wstring kIndexUnreadable = L"通话记录索引文件 thjl.dat 无法读取（";
 inline const std::wstring kIndexUnreadableEnd =
     L"）。为免丢失其中的记录，本程序不会改写它，也不会向其中添加记录。请修复或移走该文件后重新打开本页。";
@@ -37,6 +39,7 @@ inline const std::wstring kListUnreadable = L"，无法读取录音文件列表�
 inline const std::wstring kBadName = L"录音文件名无效，已跳过：";
 inline const std::wstring kUnsafeName = L"录音文件名不能用作工作目录中的文件名，未保存：";
 inline const std::wstring kFetchAllFailed = L"获取所有录音文件内容失败。";
+inline const std::wstring kRecordingCountUnreadable = L"无法从电话获取录音的个数，请检查USB连接。";
 inline const std::wstring kRecordingNotWritten = L"无法写入录音文件：";
 inline const std::wstring kNotIndexed = L"录音文件已保存，但未能记入索引文件 thjl.dat：";
 inline const std::wstring kAllListStopped = L"第 ";

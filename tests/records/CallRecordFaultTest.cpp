@@ -203,6 +203,7 @@ struct InflatedCount {
     int type;
     const wchar_t* countLabel; // after the load
     int loaded;
+    const wchar_t* problem; // what the load lists, when anything
 };
 
 void PrintTo(const InflatedCount& c, std::ostream* out)
@@ -211,9 +212,9 @@ void PrintTo(const InflatedCount& c, std::ostream* out)
 }
 
 const InflatedCount InflatedCounts[] = {
-    {"all_calls", "getcount", Type::CallRecords, L"0 条", 15},
-    {"received_calls", "query.children", Type::ReceivedCalls, L"15 条", 3},
-    {"recordings", "query.children", Type::RecordingCount, L"15 条", 15},
+    {"all_calls", "getcount", Type::CallRecords, L"0 条", 15, nullptr},
+    {"received_calls", "query.children", Type::ReceivedCalls, L"15 条", 3, L"1. 无法从电话获取已接电话的个数，请检查USB连接。"},
+    {"recordings", "query.children", Type::RecordingCount, L"15 条", 15, nullptr},
 };
 
 class InflatedCountTest : public CallRecordFaultTest, public ::testing::WithParamInterface<InflatedCount> {};
@@ -239,12 +240,20 @@ TEST_P(InflatedCountTest, AsksForNothingUpToIt)
     };
     EXPECT_EQ(windows(1), c.type == Type::ReceivedCalls ? 0 : 3);
     EXPECT_EQ(windows(2), 1);
+    const std::vector<std::wstring> shown = Shown();
+    if (c.problem) {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].starts_with(c.problem)) << shown[0];
+    } else {
+        EXPECT_TRUE(shown.empty());
+    }
 
     if (c.type != Type::RecordingCount)
         return;
     const std::size_t heard = phone->Requests().size();
     RunOnDeviceThread(ControlId::ExtraButton);
-    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：0，共0个录音文件");
+    EXPECT_EQ(Message(), L"无法从电话获取录音的个数，请检查USB连接。");
+    EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 无法从电话获取录音的个数，请检查USB连接。" + kRule});
     const std::vector<Heard> after = HeardRequests();
     EXPECT_EQ(std::count_if(after.begin() + static_cast<long>(heard), after.end(),
                             [](const Heard& h) { return h.type == "46"; }),
