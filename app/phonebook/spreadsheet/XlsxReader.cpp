@@ -315,7 +315,9 @@ public:
             std::string_view reference;
             std::string_view style;
             type_ = ValueType::Number;
-            attributes.ForEach([&](const char* name, std::string_view value) {
+            attributes.ForEach([&](const char* space, const char* name, std::string_view value) {
+                if (space != nullptr)
+                    return;
                 if (Ooxml::NameIs(name, "r"))
                     reference = value;
                 else if (Ooxml::NameIs(name, "t"))
@@ -476,9 +478,11 @@ bool IsZip(const std::string& bytes)
         ((bytes[2] == '\x03' && bytes[3] == '\x04') || (bytes[2] == '\x05' && bytes[3] == '\x06'));
 }
 
-std::optional<SheetData> ReadXlsx(const std::string& bytes)
+namespace {
+
+std::optional<SheetData> Read(const std::string& bytes, Ooxml::XmlReader reader)
 {
-    const Ooxml::Package package(bytes);
+    const Ooxml::Package package(bytes, reader);
     const std::string workbook = WorkbookPart(package);
     const auto relationships = package.Relationships(workbook);
     SheetData sheet;
@@ -520,6 +524,22 @@ std::optional<SheetData> ReadXlsx(const std::string& bytes)
     if (!package.Parse(firstSheet, cells))
         Damaged("the first worksheet is missing from the archive");
     return sheet;
+}
+
+} // namespace
+
+std::optional<SheetData> ReadXlsx(const std::string& bytes)
+{
+    try {
+        return Read(bytes, Ooxml::XmlReader::Scanner);
+    } catch (const Ooxml::Declined&) {
+        return Read(bytes, Ooxml::XmlReader::Libxml2);
+    }
+}
+
+std::optional<SheetData> ReadXlsxWithLibxml2(const std::string& bytes)
+{
+    return Read(bytes, Ooxml::XmlReader::Libxml2);
 }
 
 } // namespace Spreadsheet
