@@ -101,8 +101,10 @@ TEST(XmlScanner, ReadsWhatSpreadsheetProgramsWriteAsLibxml2Does)
             "<si a='t&#9;a\tb\r\nc&amp;d&#38;e&#10;\"' b=\"'&#x20;>\"><t>_x000D_</t></si></sst>",
         // A default namespace taken back, an empty element, blanks inside tags.
         "<?xml version='1.0'?><a xmlns=\"urn:a\" xmlns:r=\"urn:r\"><b xmlns=\"\" r:id = \"rId1\" /><c\t/></a \n>",
-        // Text longer than a read, multi-byte characters across reads.
+        // Text longer than a read, multi-byte characters across reads, a tag longer than the
+        // scanner's first buffer.
         "<t>" + std::string(5000, 'x') + "中文" + std::string(3000, 'y') + "</t>",
+        "<a b=\"" + std::string(100000, 'v') + "&amp;\"/>",
     };
     for (const std::string& xml : cases)
         ExpectScannedAsLibxml2(xml, xml.substr(0, 80));

@@ -517,9 +517,15 @@ private:
 
     void StartTag()
     {
-        while (!ScanStartTag())
-            if (!More())
+        while (!ScanStartTag()) {
+            // Twice as much before the next try, so a long tag is scanned a few times only.
+            const std::size_t had = Left();
+            bool more = false;
+            while (Left() < 2 * had && More())
+                more = true;
+            if (!more)
                 throw Decline();
+        }
         const int depth = static_cast<int>(open_.size());
         if (depth >= MaxDepth)
             throw Decline();
