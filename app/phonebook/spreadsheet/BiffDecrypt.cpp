@@ -89,7 +89,7 @@ std::optional<BlockKey> CryptoApiKey(const std::string& d)
     const std::size_t headerSize = U32(d, 10);
     const std::size_t header = 14;
     const std::size_t verifier = header + headerSize;
-    if (headerSize < 20 || headerSize > d.size() || d.size() - verifier < 40)
+    if (headerSize < 20 || headerSize > d.size() - header || d.size() - verifier < 40)
         Damaged("the encryption record is cut short");
     const std::uint32_t hashSize = U32(d, verifier + 36);
     if (U32(d, header + 8) != AlgorithmRc4 || U32(d, header + 12) != AlgorithmSha1 || U32(d, verifier) != 16 ||
