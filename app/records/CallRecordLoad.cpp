@@ -252,6 +252,10 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
             rows.Add(std::move(record));
         std::this_thread::yield();
     }
+    // The last request may have been the one the telephone did not live through: no offer to
+    // load again from a telephone that is gone.
+    if (linkLost())
+        return std::nullopt;
     rows.Flush();
     if (!problems.empty()) {
         const int answer = OnUi([&] {

@@ -162,6 +162,49 @@ TEST_F(CallRecordFaultTest, LoadEndsAtOnceWhenTheTelephoneHangsUp)
     EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const Heard& h) { return h.begin >= 0; }), 3);
 }
 
+// The telephone hangs up on the last request of a call type: no problem list offers to load
+// again from a telephone that is gone.
+struct LastRequest {
+    const char* name;
+    int type; // of the request it hangs up on
+};
+
+void PrintTo(const LastRequest& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const LastRequest LastRequests[] = {
+    {"count_of_received_calls", Type::ReceivedCalls},
+    {"only_window_of_received_calls", Type::CallRecords},
+};
+
+class HangUpOnLastRequestTest : public CallRecordFaultTest, public ::testing::WithParamInterface<LastRequest> {};
+
+TEST_P(HangUpOnLastRequestTest, EndsTheLoadWithoutAProblemList)
+{
+    PhoneBook book;
+    for (int i = 0; i < 3; ++i)
+        book.Add(1, 1 + i, 9, "1380000" + std::to_string(1000 + i), L"", 0);
+    phone->Inject(Fault(FaultKind::HangUp).For("query.children", GetParam().type));
+    Start(book);
+    dialog->OnCommand(ControlId::NavCallRecord);
+    CallRecord& page = Page();
+    EXPECT_TRUE(WaitFor([] { return Message() == kCheckUsb; }));
+    Drain(TaskThread::GetDeviceThread());
+
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Message(), kCheckUsb);
+    EXPECT_EQ(page.statusLabel->labelText, L"0 条");
+    EXPECT_FALSE(page.deviceListRequested);
+    const std::vector<Heard> heard = HeardRequests();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().type, std::to_string(GetParam().type)) << "nothing asked after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Telephone, HangUpOnLastRequestTest, ::testing::ValuesIn(LastRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CallRecordFaultTest, CopyOfAllRecordingsEndsAtOnceWhenTheTelephoneHangsUp)
 {
     PhoneBook book = CallsWithRecordings(5);
