@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/records/calls/CallRecordFiles.h"
+#include "bench/BenchFigures.h"
 #include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
@@ -20,28 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Bench::Clock;
+using Bench::SecondsSince;
+using Bench::StatusKilobytes;
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 constexpr double kIndexMegabytes = 50.0;
 constexpr int kNumbers = 1000000;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Kilobytes of a line of /proc/self/status ("VmHWM", "VmRSS").
-long StatusKilobytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    }
-    return -1;
-}
 
 // Records as the copies store them: a call with one recording under the working folder.
 std::string ValidIndex(const fs::path& folder, double megabytes)
