@@ -62,13 +62,6 @@ std::string Numbers(int count)
     return text;
 }
 
-// What the page does with its folder's index file before it lists it: the index and records it
-// keeps, and the problem lines it shows.
-CallRecords::LoadedIndex LoadIndex(const std::wstring& folder)
-{
-    return CallRecords::LoadIndexFile(folder);
-}
-
 // Runs `work` in a child process, so that what it takes and gives back stays out of this one.
 void InChild(const std::function<void()>& work)
 {
@@ -106,7 +99,7 @@ void Measure(const char* what, const fs::path& file)
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = StatusKilobytes("VmRSS");
         const std::wstring folder = Util::Text::StringOp::FromUTF8(file.parent_path().string());
-        CallRecords::LoadedIndex loaded = LoadIndex(folder);
+        CallRecords::LoadedIndex loaded = CallRecords::LoadIndexFile(folder);
         const double peak = (StatusKilobytes("VmHWM") - before) / 1024.0;
         const double held = (StatusKilobytes("VmRSS") - before) / 1024.0;
         std::size_t records = 0;
@@ -117,7 +110,7 @@ void Measure(const char* what, const fs::path& file)
                     "records, %zu problem lines kept of %zu\n",
                     what, size, peak, peak / size, held, records, loaded.problems.Kept().size(),
                     loaded.problems.Count());
-        const double loading = BestSeconds([&] { loaded = LoadIndex(folder); });
+        const double loading = BestSeconds([&] { loaded = CallRecords::LoadIndexFile(folder); });
         bool saved = true;
         const double saving = BestSeconds([&] { saved = SaveCallRecordFiles(folder, loaded.index).indexWritten; });
         std::printf("    loaded in %.2f s, saved again with the CSV files in %.2f s%s\n", loading, saving,
