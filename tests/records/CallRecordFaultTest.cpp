@@ -16,7 +16,6 @@ using Standin::Fault;
 using Standin::FaultKind;
 namespace Type = Data::ResourceType;
 
-const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
 const std::wstring kCheckUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 
 // A request as the telephone heard it: method, type, "id" and the "begin" of a window.
@@ -35,16 +34,7 @@ void PrintTo(const Heard& heard, std::ostream* out)
 
 class CallRecordFaultTest : public CallPageFixture {
 protected:
-    fs::path LocalFile(const std::string& devicePath) const
-    {
-        const std::size_t slash = devicePath.rfind('/');
-        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
-    }
-
-    std::size_t IndexEntries() const
-    {
-        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string())).elements.Size();
-    }
+    std::size_t IndexEntries() const { return SavedIndex().elements.Size(); }
 
     // Every file in the working folder's sub-folders: stored recordings and anything left of them.
     std::vector<fs::path> FilesBelowTheFolder() const

@@ -13,22 +13,8 @@ namespace {
 
 using namespace CallPageTest;
 
-const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
-
 class CallRecordIndexFaultTest : public CallPageFixture {
 protected:
-    // The file a recording of the telephone is stored as.
-    fs::path LocalFile(const std::string& devicePath) const
-    {
-        const std::size_t slash = devicePath.rfind('/');
-        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
-    }
-
-    CallRecords::IndexFile SavedIndex() const
-    {
-        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string()));
-    }
-
     // Checks the rows of the list and deletes them, answering yes.
     void Delete(DataList* list, std::initializer_list<int> rows)
     {
