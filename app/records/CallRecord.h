@@ -164,7 +164,7 @@ private:
     // Lists a record that a copy stored and adds its index entry (UI thread); false when the
     // working folder changed since the copy began.
     bool AddStoredRecord(const std::wstring& folder, const std::shared_ptr<CallRecordInfo>& record);
-    // Keeps "thjl.dat" listing what a copy stores, however the copy ends (CallRecordSync.cpp).
+    // Keeps "thjl.dat" listing what a copy stores, however the copy ends (StoredRecordings.cpp).
     class StoredRecordings;
     // Writes the index and CSV files of `folder` (UI thread, or a copy's task once the window has
     // gone); whether "thjl.dat" was written. What could not be done joins `problems`.
