@@ -78,7 +78,8 @@ public:
     void SyncAllRecordings();
     bool QueryRecordSounds(int indexRecord, int rcCount, json::Array& recordings);
     bool QuerySoundAt(int position, json::Array& recordings);
-    enum class Download { Stored, NoBytes, UnsafeName, NotWritten };
+    // Stored as a new file, or over a file of the same name (which an older entry may name).
+    enum class Download { Stored, Replaced, NoBytes, UnsafeName, NotWritten };
     Download DownloadRecording(const std::wstring& devicePath, const std::wstring& folder, std::wstring& localPath);
 
     // Deletion of the checked records of the selected tab on the PC (CallRecordDelete.cpp).
