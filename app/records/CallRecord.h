@@ -62,6 +62,7 @@ public:
     // Loading (CallRecordLoad.cpp). The tasks take the page as argument.
     static void LoadIndexTask(void* page);
     static void LoadFromDeviceTask(void* page);
+    static void ClearDeviceListTask(void* page);
     void LoadIndex();
     void LoadFromDevice();
     // The rows it added; nothing when the load must start over: the user chose to load everything
@@ -141,6 +142,8 @@ private:
     void OnShowWindow();
     // The telephone went: its calls leave the list, and the next show loads the list afresh.
     void OnDeviceRemoved();
+    // Device thread: empties the telephone's list and its count.
+    void ClearDeviceList();
     // A telephone came: while the page is shown its calls are loaded as at a show.
     void OnDeviceAttached();
     // Runs a UI-thread handler; a failure is reported in a message box instead of ending the
