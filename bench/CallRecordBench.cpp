@@ -6,18 +6,12 @@
 // The telephone's data folder is made once (about a minute) and kept beside the program in
 // bench-data/, so later runs start at once.
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
-#include <QTimer>
 
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 
 #include "app/main/KestrineDlg.h"
@@ -28,6 +22,8 @@
 #include "app/shell/HomePage.h"
 #include "app/shell/ProgressBar.h"
 #include "app/shell/TaskThread.h"
+#include "bench/BenchFigures.h"
+#include "bench/PageBench.h"
 #include "harness/TempEnvironment.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
@@ -37,68 +33,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Bench::CallCounter;
+using Bench::Clock;
+using Bench::Drain;
+using Bench::SecondsSince;
+using Bench::StatusKilobytes;
+using Bench::WaitFor;
 
 // The sample's call lists hold about nine in ten of its calls; the rest are voice messages and
 // local recordings.
 constexpr int kSampleCalls = 11000;
 constexpr int kIndexRecords = 10000;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Runs the event loop, as the program does, until `done` holds; false when `seconds` passed first.
-bool WaitFor(const std::function<bool()>& done, int seconds)
-{
-    QEventLoop loop;
-    QTimer check;
-    QDeadlineTimer deadline(seconds * 1000);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(5);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-void Drain(TaskThread* thread)
-{
-    std::atomic<bool> drained{false};
-    thread->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
-    WaitFor([&] { return drained.load(); }, 600);
-}
-
-// Kilobytes of a line of /proc/self/status ("VmHWM", "VmRSS").
-long StatusKilobytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    }
-    return -1;
-}
-
-// Counts the calls handed to an object through its thread's event queue: on the application
-// object, the tasks' hand-backs that wait for the UI thread; on the progress strip, its updates.
-class CallCounter : public QObject {
-public:
-    explicit CallCounter(QObject* watched) { watched->installEventFilter(this); }
-    int calls = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++calls;
-        return false;
-    }
-};
 
 json::Array MakeIndex(int count)
 {

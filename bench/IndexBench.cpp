@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "app/records/calls/CallRecordFiles.h"
+#include "bench/BenchFigures.h"
 #include "harness/Files.h"
 #include "harness/TempEnvironment.h"
 #include "util/StringOp.h"
@@ -20,28 +21,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Bench::Clock;
+using Bench::SecondsSince;
+using Bench::StatusKilobytes;
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 constexpr double kIndexMegabytes = 50.0;
 constexpr int kNumbers = 1000000;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Kilobytes of a line of /proc/self/status ("VmHWM", "VmRSS").
-long StatusKilobytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0)
-            return std::stol(line.substr(key.size() + 1));
-    }
-    return -1;
-}
 
 // Records as the copies store them: a call with one recording under the working folder.
 std::string ValidIndex(const fs::path& folder, double megabytes)
@@ -74,13 +60,6 @@ std::string Numbers(int count)
     for (int i = 0; i < count; ++i)
         text += std::to_string(i % 10) + (i + 1 < count ? "," : "]");
     return text;
-}
-
-// What the page does with its folder's index file before it lists it: the index and records it
-// keeps, and the problem lines it shows.
-CallRecords::LoadedIndex LoadIndex(const std::wstring& folder)
-{
-    return CallRecords::LoadIndexFile(folder);
 }
 
 // Runs `work` in a child process, so that what it takes and gives back stays out of this one.
@@ -120,7 +99,7 @@ void Measure(const char* what, const fs::path& file)
         std::ofstream("/proc/self/clear_refs") << "5";
         const long before = StatusKilobytes("VmRSS");
         const std::wstring folder = Util::Text::StringOp::FromUTF8(file.parent_path().string());
-        CallRecords::LoadedIndex loaded = LoadIndex(folder);
+        CallRecords::LoadedIndex loaded = CallRecords::LoadIndexFile(folder);
         const double peak = (StatusKilobytes("VmHWM") - before) / 1024.0;
         const double held = (StatusKilobytes("VmRSS") - before) / 1024.0;
         std::size_t records = 0;
@@ -131,7 +110,7 @@ void Measure(const char* what, const fs::path& file)
                     "records, %zu problem lines kept of %zu\n",
                     what, size, peak, peak / size, held, records, loaded.problems.Kept().size(),
                     loaded.problems.Count());
-        const double loading = BestSeconds([&] { loaded = LoadIndex(folder); });
+        const double loading = BestSeconds([&] { loaded = CallRecords::LoadIndexFile(folder); });
         bool saved = true;
         const double saving = BestSeconds([&] { saved = SaveCallRecordFiles(folder, loaded.index).indexWritten; });
         std::printf("    loaded in %.2f s, saved again with the CSV files in %.2f s%s\n", loading, saving,

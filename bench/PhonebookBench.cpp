@@ -5,11 +5,7 @@
 // Usage: kestrine-bench-phonebook [cards] [entries]
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEvent>
-#include <QEventLoop>
 #include <QLabel>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +14,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +32,8 @@
 #include "app/shell/ProgressBar.h"
 #include "app/shell/StaticX.h"
 #include "app/shell/TaskThread.h"
+#include "bench/BenchFigures.h"
+#include "bench/PageBench.h"
 #include "harness/TempEnvironment.h"
 #include "standin/Phone.h"
 #include "usb/UsbPort.h"
@@ -46,14 +43,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Bench::CallCounter;
+using Bench::Clock;
+using Bench::Drain;
+using Bench::SecondsSince;
+using Bench::WaitFor;
 namespace fs = std::filesystem;
 using Util::Text::StringOp::FromUTF8;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // CPU time the calling thread has used, in seconds.
 double ThreadCpuSeconds()
@@ -63,49 +59,10 @@ double ThreadCpuSeconds()
     return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
 }
 
-// Runs the event loop, as the program does, until `done` holds; false when `seconds` passed first.
-bool WaitFor(const std::function<bool()>& done, int seconds)
-{
-    QEventLoop loop;
-    QTimer check;
-    QDeadlineTimer deadline(seconds * 1000);
-    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    check.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-bool Drain(TaskThread* thread)
-{
-    std::atomic<bool> drained{false};
-    thread->Post([](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &drained);
-    return WaitFor([&] { return drained.load(); }, 600);
-}
-
 std::wstring Message()
 {
     return ProgressBar::GetInstance()->messageLabel->text().toStdWString();
 }
-
-// Counts the calls handed to an object through its thread's event queue: on the application
-// object, the tasks' hand-backs that wait for the UI thread; on the progress strip, its updates.
-class CallCounter : public QObject {
-public:
-    explicit CallCounter(QObject* watched) { watched->installEventFilter(this); }
-    int calls = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            ++calls;
-        return false;
-    }
-};
 
 // The copy to the PC as the contact page's button starts it, timed from the click to the
 // completion text on the progress strip; `rounds` copies one after the other.

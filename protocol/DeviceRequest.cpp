@@ -44,6 +44,8 @@ constexpr const char* StaleTag = "--stale answer--";
 // one, every whole message read as an answer pays one. The telephone answers in order, so while
 // some are owed the next messages may be theirs. Touched only by the thread that runs exchanges.
 int s_answersOwed = 0;
+// The attachment of the telephone that owes them (UsbPort::Attachments).
+unsigned s_owedBy = 0;
 
 // One message from the telephone: the joined payloads of its frames.
 struct Message {
@@ -118,6 +120,16 @@ bool StartsLikeObject(const std::string& bytes)
 void PayOneAnswer()
 {
     s_answersOwed = std::max(s_answersOwed - 1, 0);
+}
+
+// A telephone attached since the answers were asked of another owes none of them.
+void ForgetAnswersOfAnEarlierTelephone()
+{
+    const unsigned attachment = UsbPort::Attachments();
+    if (attachment != s_owedBy) {
+        s_owedBy = attachment;
+        s_answersOwed = 0;
+    }
 }
 
 json::Object ErrorObject()
@@ -321,6 +333,7 @@ json::Object DeviceRequest::Transfer()
 json::Object DeviceRequest::Transfer(std::string& raw)
 {
     try {
+        ForgetAnswersOfAnEarlierTelephone();
         const std::string text = serialize_();
         const Mode mode = s_rawReply_ ? Mode::Raw : Mode::Json;
         if (mode == Mode::Raw && s_answersOwed > 0) {

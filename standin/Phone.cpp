@@ -305,16 +305,16 @@ struct Phone::Session {
     {
         const std::size_t size = Data::USBPacket::MaxPayloadLength;
         const std::size_t pieces = std::max<std::size_t>(1, (text.size() + size - 1) / size);
+        // An answer of fewer frames than the stall waits for goes out whole before it.
+        const std::size_t stallAt = std::min<std::size_t>(std::max(hits.stallAfterFrames, 0), pieces);
         Data::USBPacket packet;
         for (std::size_t i = 0; i < pieces; ++i) {
             if (hits.cutAfterFrames && static_cast<long long>(i) == *hits.cutAfterFrames) {
                 phone.Log("answer cut after " + std::to_string(i) + " of " + std::to_string(pieces) + " frames");
                 return;
             }
-            if (hits.stallMs > 0 && static_cast<long long>(i) == hits.stallAfterFrames) {
-                Pause(hits.stallMs);
-                phone.Log("going on after the stall");
-            }
+            if (hits.stallMs > 0 && i == stallAt)
+                Stall(hits.stallMs);
             Pause(hits.delayMs);
             packet.payload = text.substr(i * size, size);
             packet.follow = i + 1 < pieces;
@@ -328,6 +328,15 @@ struct Phone::Session {
             if (packet.follow && !WaitForAcknowledgement())
                 return;
         }
+        if (hits.stallMs > 0 && stallAt == pieces)
+            Stall(hits.stallMs);
+    }
+
+    // Reads and answers nothing for a time, as a stopped process; then goes on.
+    void Stall(int milliseconds)
+    {
+        Pause(milliseconds);
+        phone.Log("going on after the stall");
     }
 
     bool WaitForAcknowledgement()

@@ -36,6 +36,7 @@ Pipe s_writeHandle_;
 std::mutex s_linkMutex_;
 std::string s_devicePath_;
 std::atomic<bool> s_isOpen_{false};
+std::atomic<unsigned> s_attachments_{0};
 
 std::atomic<ResourceCallback> s_loadResource_{nullptr};
 std::atomic<ResourceCallback> s_clearResource_{nullptr};
@@ -193,6 +194,7 @@ bool DeviceChange()
             if (!s_isOpen_)
                 return false;
             opened = true;
+            ++s_attachments_;
             callback = s_loadResource_;
         }
     }
@@ -205,6 +207,11 @@ bool DeviceChange()
 bool IsOpen()
 {
     return s_isOpen_;
+}
+
+unsigned Attachments()
+{
+    return s_attachments_;
 }
 
 bool IsLinkLost()

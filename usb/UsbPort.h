@@ -21,6 +21,9 @@ void SetClearResource(ResourceCallback callback);
 bool DeviceChange();
 // The last result of DeviceChange or Reset, not the health of the pipes.
 bool IsOpen();
+// How many times DeviceChange has opened a telephone. A new number is a telephone plugged in
+// since, another or the same again, that has nothing left of the link before; Reset keeps it.
+unsigned Attachments();
 // True when the link is open but the telephone has hung up a pipe: it died or lost power and
 // left its device behind. Never waits, so it may be asked while the link is idle.
 bool IsLinkLost();

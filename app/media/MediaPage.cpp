@@ -305,10 +305,10 @@ void MediaPage::LoadPhoneList()
         });
         return;
     }
-    loadPhoneList();
+    fillPhoneList();
 }
 
-std::optional<std::vector<std::wstring>> MediaPage::loadPhoneList()
+std::optional<std::vector<std::wstring>> MediaPage::fillPhoneList()
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     progress->SetMessage(kind.loadMessage);
@@ -458,7 +458,7 @@ bool MediaPage::uploadOne(const UploadRow& row, int done, int total, std::vector
 
 std::optional<int> MediaPage::countKept(const std::vector<std::wstring>& sent, std::vector<std::wstring>& problems)
 {
-    const std::optional<std::vector<std::wstring>> listed = UsbPort::IsOpen() ? loadPhoneList() : std::nullopt;
+    const std::optional<std::vector<std::wstring>> listed = UsbPort::IsOpen() ? fillPhoneList() : std::nullopt;
     if (!listed) {
         // What the telephone holds is not known: the next show asks again.
         UiThread::Run([this] { phoneListRequested = false; });

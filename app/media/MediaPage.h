@@ -82,7 +82,7 @@ private:
     std::optional<int> countKept(const std::vector<std::wstring>& sent, std::vector<std::wstring>& problems);
     // Loads the telephone's list into phoneList and the counts; the names listed, or nothing
     // when the telephone gave no list.
-    std::optional<std::vector<std::wstring>> loadPhoneList();
+    std::optional<std::vector<std::wstring>> fillPhoneList();
     void deleteCheckedOnPhone();
     void appendLibraryRow(const std::wstring& path);
     void removeLibraryRow(int row);

@@ -43,8 +43,8 @@ struct ReadEvents {
 };
 
 // Reads `count` records of resource `type` in windows of `window`. Nothing when the link to the
-// telephone is lost: no window is asked for after that. A child that lacks a key throws
-// json::Exception.
+// telephone is lost, the last window included: no window is asked for after that. A child that
+// lacks a key throws json::Exception.
 template <class Record>
 std::optional<std::vector<Record>> Read(int type, int count, int window, Record (*fromJson)(const json::Object&),
                                         const ReadEvents& events)
@@ -59,6 +59,8 @@ std::optional<std::vector<Record>> Read(int type, int count, int window, Record 
         Data::Query query(type, span.first - 1, span.last - 1);
         const json::Object reply = query.Transfer();
         if (reply.Find(Data::Key::Data) == reply.End()) {
+            if (Data::DeviceRequest::LinkLost())
+                return std::nullopt;
             events.windowFailed(span);
             continue;
         }
@@ -88,9 +90,9 @@ struct SendResult {
 // Sends the records in batches of ten, the first replacing the telephone's book when `reset`
 // is set; no records send nothing. A refused batch adds its problem and the others still go,
 // except after a refused first batch of a reset: the rest would then be added to the old book,
-// so nothing more is sent and the whole range is reported. When the link is lost nothing more
-// is asked for and the records not sent are reported as one range. `sent` hears the number of
-// records handed over so far after every batch the telephone took.
+// so nothing more is sent and the whole range is reported. When the link is lost, before a batch
+// or during it, nothing more is asked for and the records not taken are reported as one range.
+// `sent` hears the number of records handed over so far after every batch the telephone took.
 template <class Request, class Record>
 SendResult Send(const std::vector<Record>& records, bool reset, const std::function<void(int)>& sent,
                 std::vector<std::wstring>& problems)
@@ -99,16 +101,20 @@ SendResult Send(const std::vector<Record>& records, bool reset, const std::funct
     SendResult result;
     bool first = true;
     for (const TransferPlan::Span& batch : TransferPlan::Windows(total, TransferPlan::kSyncBatch)) {
-        if (Data::DeviceRequest::LinkLost()) {
+        bool taken = false;
+        if (!Data::DeviceRequest::LinkLost()) {
+            Request request(first && reset);
+            AppendBatch(request,
+                        std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
+            taken = Accepted(request.Transfer());
+        }
+        if (taken) {
+            result.taken += batch.Size();
+            sent(batch.last);
+        } else if (Data::DeviceRequest::LinkLost()) {
             problems.push_back(BatchFailed({batch.first, total}));
             result.linkLost = true;
             return result;
-        }
-        Request request(first && reset);
-        AppendBatch(request, std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
-        if (Accepted(request.Transfer())) {
-            result.taken += batch.Size();
-            sent(batch.last);
         } else if (first && reset) {
             problems.push_back(BatchFailed({1, total}));
             return result;

@@ -272,10 +272,23 @@ void CallRecord::OnShowWindow()
 
 void CallRecord::OnDeviceRemoved()
 {
-    deviceList->RemoveAllItems();
-    deviceRecords.clear();
-    statusLabel->SetLabelText(L"0" + kCountUnit);
+    // Queued behind any task still at work on the list, so that none fills it again.
+    TaskThread::GetDeviceThread()->Post(&CallRecord::ClearDeviceListTask, this);
+}
+
+void CallRecord::ClearDeviceListTask(void* page)
+{
+    PageTask::Run([page] { static_cast<CallRecord*>(page)->ClearDeviceList(); });
+}
+
+void CallRecord::ClearDeviceList()
+{
     g_callRecordTotal = 0;
+    PageTask::OnUi([this] {
+        deviceList->RemoveAllItems();
+        deviceRecords.clear();
+        statusLabel->SetLabelText(L"0" + kCountUnit);
+    });
 }
 
 void CallRecord::OnDeviceAttached()

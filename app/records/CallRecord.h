@@ -62,6 +62,7 @@ public:
     // Loading (CallRecordLoad.cpp). The tasks take the page as argument.
     static void LoadIndexTask(void* page);
     static void LoadFromDeviceTask(void* page);
+    static void ClearDeviceListTask(void* page);
     void LoadIndex();
     void LoadFromDevice();
     // The rows it added; nothing when the load must start over: the user chose to load everything
@@ -78,7 +79,8 @@ public:
     void SyncAllRecordings();
     bool QueryRecordSounds(int indexRecord, int rcCount, json::Array& recordings);
     bool QuerySoundAt(int position, json::Array& recordings);
-    enum class Download { Stored, NoBytes, UnsafeName, NotWritten };
+    // Stored as a new file, or over a file of the same name (which an older entry may name).
+    enum class Download { Stored, Replaced, NoBytes, UnsafeName, NotWritten };
     Download DownloadRecording(const std::wstring& devicePath, const std::wstring& folder, std::wstring& localPath);
 
     // Deletion of the checked records of the selected tab on the PC (CallRecordDelete.cpp).
@@ -140,6 +142,8 @@ private:
     void OnShowWindow();
     // The telephone went: its calls leave the list, and the next show loads the list afresh.
     void OnDeviceRemoved();
+    // Device thread: empties the telephone's list and its count.
+    void ClearDeviceList();
     // A telephone came: while the page is shown its calls are loaded as at a show.
     void OnDeviceAttached();
     // Runs a UI-thread handler; a failure is reported in a message box instead of ending the
@@ -164,7 +168,7 @@ private:
     // Lists a record that a copy stored and adds its index entry (UI thread); false when the
     // working folder changed since the copy began.
     bool AddStoredRecord(const std::wstring& folder, const std::shared_ptr<CallRecordInfo>& record);
-    // Keeps "thjl.dat" listing what a copy stores, however the copy ends (CallRecordSync.cpp).
+    // Keeps "thjl.dat" listing what a copy stores, however the copy ends (StoredRecordings.cpp).
     class StoredRecordings;
     // Writes the index and CSV files of `folder` (UI thread, or a copy's task once the window has
     // gone); whether "thjl.dat" was written. What could not be done joins `problems`.

@@ -40,9 +40,9 @@ std::wstring Decimal(int value)
     return Util::Text::StringOp::FromInt(value, 0, 0);
 }
 
-// "data"."count" of a reply; 0 when the exchange failed, and when the count is one no telephone
-// holds (windows of five up to it would keep the device thread for hours). Throws json::Exception
-// when "data" has no number "count".
+// "data"."count" of a reply; nothing when the exchange failed, and when the count is one no
+// telephone holds (windows of five up to it would keep the device thread for hours). Throws
+// json::Exception when "data" has no number "count".
 std::optional<int> CountOf(const json::Object& reply)
 {
     if (reply.Find(Key::Data) == reply.End())
@@ -252,6 +252,10 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
             rows.Add(std::move(record));
         std::this_thread::yield();
     }
+    // The last request may have been the one the telephone did not live through: no offer to
+    // load again from a telephone that is gone.
+    if (linkLost())
+        return std::nullopt;
     rows.Flush();
     if (!problems.empty()) {
         const int answer = OnUi([&] {

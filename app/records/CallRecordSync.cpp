@@ -76,6 +76,11 @@ private:
     bool locked = true;
 };
 
+bool IsStored(CallRecord::Download result)
+{
+    return result == CallRecord::Download::Stored || result == CallRecord::Download::Replaced;
+}
+
 // The problem of a recording that was not stored, when the telephone is not to blame: a name that
 // would leave the working folder, or a file that cannot be written.
 std::wstring NotStored(CallRecord::Download result, const std::wstring& devicePath, const std::wstring& localPath)
@@ -150,8 +155,9 @@ void CallRecord::SyncChecked()
     int errors = 0;
     int recordingTotal = 0;
     std::vector<std::wstring> problems;
-    const auto store = [&](const CallRecordInfo& record, const std::wstring& what, const std::wstring& file) {
-        if (!kept.List(record, file))
+    const auto store = [&](const CallRecordInfo& record, const std::wstring& what, const std::wstring& file,
+                           bool replaced) {
+        if (!kept.List(record, file, replaced))
             problems.push_back(kFolderChanged + what);
     };
     // A telephone that went is asked nothing more; the rows not copied stay checked.
@@ -173,7 +179,7 @@ void CallRecord::SyncChecked()
         const std::wstring label = copy.name.empty() ? copy.tel : copy.name;
         if (copy.IsRc == 0) {
             ++withoutRecordings;
-            store(copy, label, L"");
+            store(copy, label, L"", false);
             problems.push_back(label + kNoRecordings);
             continue;
         }
@@ -202,7 +208,7 @@ void CallRecord::SyncChecked()
             progress->SetMessage(kFetching + paths.fileName);
             std::wstring localPath;
             const Download result = DownloadRecording(paths.devicePath, folder, localPath);
-            if (result != Download::Stored) {
+            if (!IsStored(result)) {
                 ok = false;
                 ++errors;
                 const std::wstring why = NotStored(result, paths.devicePath, localPath);
@@ -214,7 +220,7 @@ void CallRecord::SyncChecked()
             CallRecordInfo stored = copy;
             stored.datetime = *startTime;
             stored.rcPath = localPath;
-            store(stored, localPath, localPath);
+            store(stored, localPath, localPath, result == Download::Replaced);
             ok = true;
         }
         if (lost)
@@ -304,7 +310,7 @@ void CallRecord::SyncAllRecordings()
         }
         std::wstring localPath;
         const Download result = DownloadRecording(parts.paths.devicePath, folder, localPath);
-        if (result != Download::Stored) {
+        if (!IsStored(result)) {
             ++errors;
             const std::wstring why = NotStored(result, parts.paths.devicePath, localPath);
             problems.push_back(why.empty() ? kFetchAllFailed : why);
@@ -315,7 +321,7 @@ void CallRecord::SyncAllRecordings()
             continue;
         }
         record.rcPath = localPath;
-        if (!kept.List(record, localPath))
+        if (!kept.List(record, localPath, result == Download::Replaced))
             problems.push_back(kFolderChanged + localPath);
         progress->Update(++done, kSyncVerb, count, L"", kUnit);
     }
@@ -376,5 +382,8 @@ CallRecord::Download CallRecord::DownloadRecording(const std::wstring& devicePat
     if (!Util::Folder::Exist(local->subFolder))
         Util::Folder::CreatePath(local->subFolder);
     localPath = local->file;
-    return Util::File::WriteAllContent(localPath, bytes) ? Download::Stored : Download::NotWritten;
+    const bool replacing = Util::File::Exist(localPath);
+    if (!Util::File::WriteAllContent(localPath, bytes))
+        return Download::NotWritten;
+    return replacing ? Download::Replaced : Download::Stored;
 }

@@ -36,15 +36,15 @@ CallRecord::StoredRecordings::~StoredRecordings()
     }
 }
 
-bool CallRecord::StoredRecordings::List(const CallRecordInfo& record, const std::wstring& file)
+bool CallRecord::StoredRecordings::List(const CallRecordInfo& record, const std::wstring& file, bool replaced)
 {
     auto listed = std::make_shared<CallRecordInfo>(record);
     bool added = false;
     try {
         added = OnUi([&] { return page.AddStoredRecord(folder, listed); });
     } catch (const PageTask::WindowClosed&) {
-        // No index will list it.
-        if (!file.empty())
+        // No index will list it; a file that was there before may be an older entry's.
+        if (!file.empty() && !replaced)
             Util::File::Destroy(file);
         throw;
     }
@@ -52,7 +52,7 @@ bool CallRecord::StoredRecordings::List(const CallRecordInfo& record, const std:
         return false;
     changed = true;
     if (!file.empty())
-        unsaved.push_back(file);
+        unsaved.push_back({file, replaced});
     SaveWhenDue();
     return true;
 }
@@ -62,8 +62,8 @@ void CallRecord::StoredRecordings::Finish(bool saved, std::vector<std::wstring>&
     finished = true;
     if (saved)
         return;
-    for (const std::wstring& file : unsaved)
-        problems.push_back(CallRecordText::kNotIndexed + file);
+    for (const Stored& stored : unsaved)
+        problems.push_back(CallRecordText::kNotIndexed + stored.file);
 }
 
 void CallRecord::StoredRecordings::SaveWhenDue()
@@ -83,6 +83,8 @@ void CallRecord::StoredRecordings::SaveWhenDue()
 
 void CallRecord::StoredRecordings::RemoveUnsaved()
 {
-    for (const std::wstring& file : unsaved)
-        Util::File::Destroy(file);
+    for (const Stored& stored : unsaved) {
+        if (!stored.replaced)
+            Util::File::Destroy(stored.file);
+    }
 }

@@ -164,6 +164,23 @@ TEST_F(UploadTest, RepeatedFrameIsSentAgainAsOftenAsAsked)
     EXPECT_EQ(ReadFile(Stored("r.jpg")), bytes);
 }
 
+// An announce answered only after it was sent again leaves the telephone's second answer on its
+// way: it is not the answer to the first frame, so the "repeat" of that frame is not taken for the
+// next one's.
+TEST_F(UploadTest, LateAnswerToTheAnnounceIsNoFramesAnswer)
+{
+    const std::string bytes = Pattern(5000);
+    phone->Inject(Fault(FaultKind::Slow).For("create", Data::ResourceType::Pictures).Delay(4500));
+    Announce(L"late.jpg");
+    phone->RepeatUploadFrames(1);
+    const SendFileResult result = SendFile(WriteLocal("late.jpg", bytes), progress, kQuick);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(LogLines("-> answered again"), 1);
+    EXPECT_EQ(LogLines("-> repeat"), 1);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(Stored("late.jpg")); }));
+    EXPECT_TRUE(ReadFile(Stored("late.jpg")) == bytes) << "frames missing or twice";
+}
+
 TEST_F(UploadTest, UnansweredFrameIsSentAgainAfterTheLinkIsReset)
 {
     const std::string bytes = Pattern(5000);

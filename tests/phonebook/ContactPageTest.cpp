@@ -230,10 +230,43 @@ TEST_F(ContactPageTest, ALostLinkEndsATransferAtOnceWithItsFailure)
     Command(ControlId::ToPhoneButton);
     EXPECT_EQ(Message(), L"通讯录同步到电话失败。" + checkUsb);
     EXPECT_EQ(Heard("create"), (Pairs{{1, 10}}));
-    EXPECT_EQ(Shown().back(), ProblemList({L"其中 11 到 20 条记录同步失败。", L"其中 21 到 25 条记录同步失败。"}));
+    EXPECT_EQ(Shown().back(), ProblemList({L"其中 11 到 25 条记录同步失败。"}));
     EXPECT_EQ(phone->Store().Cards().size(), 10u);
     EXPECT_EQ(page->statusLabel->labelText, L"0 张");
     EXPECT_EQ(g_cardCount, 0);
+}
+
+TEST_F(ContactPageTest, ALinkLostOnTheLastWindowOrBatchIsTheSameFailure)
+{
+    MakeSheet("通讯录庚.xls", Cards(5));
+    Show(ControlId::NavContact);
+    const std::wstring checkUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
+
+    // The telephone drops out on the second and last window: no list of failed windows to
+    // continue past, and no sheet of the first five cards.
+    phone->UnplugAfterFrames(3);
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑工作目录失败。" + checkUsb);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Sheets(Folder()).size(), 1u);
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
+
+    phone->Plug();
+    dialog->OnDeviceChange();
+    EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
+    ShowAgain();
+    ASSERT_EQ(page->statusLabel->labelText, L"7 张");
+
+    // It drops out on the only batch.
+    ASSERT_TRUE(CheckRow(L"通讯录庚.xls"));
+    phone->UnplugAfterFrames(1);
+    Modal::Hook::NextAnswer(DialogResult::No);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电话失败。" + checkUsb);
+    EXPECT_EQ(Shown().back(), ProblemList({L"其中 1 到 5 条记录同步失败。"}));
+    EXPECT_EQ(phone->Store().Cards().size(), 7u);
+    EXPECT_EQ(page->statusLabel->labelText, L"0 张");
 }
 
 TEST_F(ContactPageTest, SheetsWithoutCardsSendNothingAndTheBookStays)

@@ -187,6 +187,22 @@ std::string XorXls(unsigned verifier)
     return Spreadsheet::CompoundFile::Write(L"Workbook", stream);
 }
 
+// cells.xls with a FILEPASS record of `data` and nothing encrypted: the record alone decides.
+std::string WithBareFilePass(const std::string& data)
+{
+    std::string stream = WorkbookStream(SheetTest::Fixture("cells.xls"));
+    WithFilePass(stream, data);
+    return Spreadsheet::CompoundFile::Write(L"Workbook", stream);
+}
+
+// The start of an RC4 CryptoAPI FILEPASS record whose encryption header claims `headerSize`
+// bytes, followed by the header's fixed fields only (RC4, SHA-1, 128 bits).
+std::string CryptoApiFilePass(std::uint32_t headerSize)
+{
+    return Le16(1) + Le16(4) + Le16(2) + Le32(0x04) + Le32(headerSize) + Le32(0x04) + Le32(0) + Le32(0x6801) +
+        Le32(0x8004) + Le32(128) + Le32(1) + Le32(0) + Le32(0);
+}
+
 struct Made {
     const char* name;
     std::function<std::string()> bytes;
@@ -252,6 +268,27 @@ TEST(DefaultPassword, AWorkbookWithAPasswordOfItsOwnStaysRefused)
             ADD_FAILURE() << "opened";
         } catch (const Spreadsheet::Error& error) {
             EXPECT_EQ(error.GetProblem(), c.problem) << error.what();
+        }
+    }
+}
+
+TEST(DefaultPassword, AnEncryptionRecordThatDoesNotHoldTogetherIsDamaged)
+{
+    const Made cases[] = {
+        {"RC4 cut inside its verifier", [] { return WithBareFilePass(Le16(1) + Le16(1) + Le16(1) + std::string(40, 'x')); }},
+        // The header runs past the record by less than its own offset in the record.
+        {"RC4 CryptoAPI whose header runs past the record", [] { return WithBareFilePass(CryptoApiFilePass(46)); }},
+        {"RC4 CryptoAPI whose header fills the record", [] { return WithBareFilePass(CryptoApiFilePass(32)); }},
+    };
+    for (const Made& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        SheetTest::WriteBytes(folder.path() / "sheet", c.bytes());
+        try {
+            ReadAll(folder.path() / "sheet", Through::Excel);
+            ADD_FAILURE() << "opened";
+        } catch (const Spreadsheet::Error& error) {
+            EXPECT_EQ(error.GetProblem(), Problem::Damaged) << error.what();
         }
     }
 }

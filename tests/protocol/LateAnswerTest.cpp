@@ -169,6 +169,28 @@ TEST_F(LateAnswer, RecordingIsNotTakenForTheNextJsonAnswer)
     EXPECT_NE(Harness::ReadFile(Log()).find(late + " awaited:" + std::to_string(session)), std::string::npos);
 }
 
+// What one telephone still owed is gone with it: a telephone attached after it is asked for a
+// recording at once, with no request before it to settle the link.
+TEST_F(LateAnswer, ANewTelephoneOwesNothing)
+{
+    OrderlyTelephone first(phone, 1);
+    long long session = 0;
+    ASSERT_FALSE(IsErrorObject(Count(session))) << "answered, one answer still owed";
+    phone.Unplug();
+    ASSERT_FALSE(UsbPort::DeviceChange());
+    phone.Plug();
+    ASSERT_TRUE(UsbPort::DeviceChange());
+    ASSERT_TRUE(phone.WaitForConnections(2));
+
+    PhoneScript next(phone, [](const std::string& request) {
+        return IsDownload(request) ? Frames(RecordingOf(request)) : Frames(CountReply(SessionOf(request)));
+    });
+    const auto [result, bytes] = Download(L"/rec/2015-03/a.mp3");
+    EXPECT_TRUE(result.Empty());
+    EXPECT_EQ(bytes, "OggS recording of /rec/2015-03/a.mp3");
+    EXPECT_EQ(next.Requests(), 1);
+}
+
 TEST_F(LateAnswer, IsNeverTakenForTheGoAheadOfALongRequest)
 {
     Data::SyncContact sync(false);

@@ -15,6 +15,7 @@
 #include "app/main/KestrineDlg.h"
 #include "app/main/MainDialogIds.h"
 #include "app/records/CallRecord.h"
+#include "app/records/calls/CallRecordFiles.h"
 #include "app/shell/DataList.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
@@ -38,6 +39,20 @@ inline std::string Gbk(const std::wstring& text)
 }
 
 using Harness::ReadFile;
+
+inline std::wstring Wide(const fs::path& path)
+{
+    return Util::Text::StringOp::FromUTF8(path.string());
+}
+
+// The rule under each line of a problem list.
+inline const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
+
+// Line `number` of a problem list as the dialog shows it.
+inline std::wstring Problem(int number, const std::wstring& text)
+{
+    return std::to_wstring(number) + L". " + text + kRule;
+}
 
 inline void WriteFile(const fs::path& path, const std::string& bytes)
 {
@@ -161,6 +176,16 @@ protected:
     {
         return Util::Text::StringOp::ToUTF8(dialog->homePage->GetPath(HomePage::CallRecordFolder));
     }
+
+    // The file a recording of the telephone is stored as.
+    fs::path LocalFile(const std::string& devicePath) const
+    {
+        const std::size_t slash = devicePath.rfind('/');
+        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
+    }
+
+    // "thjl.dat" of the working folder as it is on disk.
+    CallRecords::IndexFile SavedIndex() const { return CallRecords::ReadIndexFile(Wide(Folder())); }
 
     static std::wstring Message() { return ProgressBar::GetInstance()->messageLabel->text().toStdWString(); }
 

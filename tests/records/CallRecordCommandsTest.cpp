@@ -20,16 +20,6 @@ namespace {
 using namespace CallPageTest;
 using Paths = std::vector<std::wstring>;
 
-std::wstring Wide(const fs::path& path)
-{
-    return Util::Text::StringOp::FromUTF8(path.string());
-}
-
-std::wstring Problem(int number, const std::wstring& text)
-{
-    return Util::Text::StringOp::FromInt(number, 0, 0) + L". " + text + L"\n" + std::wstring(36, L'\u2014') + L"\n";
-}
-
 CallRecordInfo Call(int type, const std::wstring& name, const std::wstring& tel, const std::wstring& datetime,
                     const std::wstring& rcPath)
 {

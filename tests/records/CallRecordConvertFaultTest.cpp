@@ -13,16 +13,6 @@ namespace {
 
 using namespace CallPageTest;
 
-std::wstring Wide(const fs::path& path)
-{
-    return Util::Text::StringOp::FromUTF8(path.string());
-}
-
-std::wstring Problem(int number, const std::wstring& text)
-{
-    return std::to_wstring(number) + L". " + text + L"\n" + std::wstring(36, L'\u2014') + L"\n";
-}
-
 class CallRecordConvertFaultTest : public CallPageFixture {
 protected:
     void SetUp() override

@@ -9,22 +9,8 @@ namespace {
 
 using namespace CallPageTest;
 
-const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
-
 class CallRecordCopyTest : public CallPageFixture {
 protected:
-    // The file a recording of the telephone is stored as.
-    fs::path LocalFile(const std::string& devicePath) const
-    {
-        const std::size_t slash = devicePath.rfind('/');
-        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
-    }
-
-    CallRecords::IndexFile SavedIndex() const
-    {
-        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string()));
-    }
-
     static std::size_t Lines(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
     // Checks the rows and copies them with their recordings.

@@ -16,7 +16,6 @@ using Standin::Fault;
 using Standin::FaultKind;
 namespace Type = Data::ResourceType;
 
-const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
 const std::wstring kCheckUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 
 // A request as the telephone heard it: method, type, "id" and the "begin" of a window.
@@ -35,16 +34,7 @@ void PrintTo(const Heard& heard, std::ostream* out)
 
 class CallRecordFaultTest : public CallPageFixture {
 protected:
-    fs::path LocalFile(const std::string& devicePath) const
-    {
-        const std::size_t slash = devicePath.rfind('/');
-        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
-    }
-
-    std::size_t IndexEntries() const
-    {
-        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string())).elements.Size();
-    }
+    std::size_t IndexEntries() const { return SavedIndex().elements.Size(); }
 
     // Every file in the working folder's sub-folders: stored recordings and anything left of them.
     std::vector<fs::path> FilesBelowTheFolder() const
@@ -161,6 +151,49 @@ TEST_F(CallRecordFaultTest, LoadEndsAtOnceWhenTheTelephoneHangsUp)
     EXPECT_EQ(heard.back(), (Heard{"query.children", "45", 0, 10})) << "nothing asked after it";
     EXPECT_EQ(std::count_if(heard.begin(), heard.end(), [](const Heard& h) { return h.begin >= 0; }), 3);
 }
+
+// The telephone hangs up on the last request of a call type: no problem list offers to load
+// again from a telephone that is gone.
+struct LastRequest {
+    const char* name;
+    int type; // of the request it hangs up on
+};
+
+void PrintTo(const LastRequest& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const LastRequest LastRequests[] = {
+    {"count_of_received_calls", Type::ReceivedCalls},
+    {"only_window_of_received_calls", Type::CallRecords},
+};
+
+class HangUpOnLastRequestTest : public CallRecordFaultTest, public ::testing::WithParamInterface<LastRequest> {};
+
+TEST_P(HangUpOnLastRequestTest, EndsTheLoadWithoutAProblemList)
+{
+    PhoneBook book;
+    for (int i = 0; i < 3; ++i)
+        book.Add(1, 1 + i, 9, "1380000" + std::to_string(1000 + i), L"", 0);
+    phone->Inject(Fault(FaultKind::HangUp).For("query.children", GetParam().type));
+    Start(book);
+    dialog->OnCommand(ControlId::NavCallRecord);
+    CallRecord& page = Page();
+    EXPECT_TRUE(WaitFor([] { return Message() == kCheckUsb; }));
+    Drain(TaskThread::GetDeviceThread());
+
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(Message(), kCheckUsb);
+    EXPECT_EQ(page.statusLabel->labelText, L"0 条");
+    EXPECT_FALSE(page.deviceListRequested);
+    const std::vector<Heard> heard = HeardRequests();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.back().type, std::to_string(GetParam().type)) << "nothing asked after it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Telephone, HangUpOnLastRequestTest, ::testing::ValuesIn(LastRequests),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CallRecordFaultTest, CopyOfAllRecordingsEndsAtOnceWhenTheTelephoneHangsUp)
 {

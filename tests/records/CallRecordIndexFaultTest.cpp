@@ -13,22 +13,8 @@ namespace {
 
 using namespace CallPageTest;
 
-const std::wstring kRule = L"\n" + std::wstring(36, L'\u2014') + L"\n";
-
 class CallRecordIndexFaultTest : public CallPageFixture {
 protected:
-    // The file a recording of the telephone is stored as.
-    fs::path LocalFile(const std::string& devicePath) const
-    {
-        const std::size_t slash = devicePath.rfind('/');
-        return Folder() / devicePath.substr(slash - 7, 7) / devicePath.substr(slash + 1);
-    }
-
-    CallRecords::IndexFile SavedIndex() const
-    {
-        return CallRecords::ReadIndexFile(Util::Text::StringOp::FromUTF8(Folder().string()));
-    }
-
     // Checks the rows of the list and deletes them, answering yes.
     void Delete(DataList* list, std::initializer_list<int> rows)
     {
@@ -87,6 +73,43 @@ TEST_F(CallRecordIndexFaultTest, ClosingTheWindowDuringACopyLeavesNoRecordingUnl
     EXPECT_GE(stored.size(), 2u);
     EXPECT_LT(stored.size(), 6u);
     EXPECT_EQ(ListedFiles(folder), stored);
+}
+
+// A call whose recording starts after the call is not found in the index by a copy of checked
+// records, which fetches the recording again over the stored file. The window closes during that
+// download: the file stays, as an entry of the index names it.
+TEST_F(CallRecordIndexFaultTest, ClosingTheWindowDuringACopyKeepsAFileTheIndexNames)
+{
+    PhoneBook book;
+    Standin::CallRecord& call = book.Add(1, 1, 9, "13800000001", L"", 0);
+    const std::string path = "/record/2015-03/2015-03-01_09-00-05_13800000001-in.mp3";
+    book.AddRecording(call, path);
+    Start(book);
+    CallRecord& page = ShowPage(1);
+    RunOnDeviceThread(ControlId::ExtraButton);
+    const fs::path stored = LocalFile(path);
+    ASSERT_EQ(ListedFiles(Folder()), std::set<fs::path>{stored});
+
+    // The call's list of recordings passes; its file comes slowly.
+    phone->Inject(Standin::Fault(Standin::FaultKind::Slow)
+                      .For("query.children", Data::ResourceType::Recordings)
+                      .Skip(1)
+                      .Delay(1500));
+    const auto downloads = [this] {
+        int count = 0;
+        for (const json::Object& request : phone->Requests())
+            count += request["type"].As<json::String>().Value() == "46" && request.Find("data") != request.End() &&
+                request["data"].As<json::Object>().Find("name") != request["data"].As<json::Object>().End();
+        return count;
+    };
+    page.deviceList->SetCheck(0, true);
+    page.OnCommand(ControlId::ToPcButton);
+    ASSERT_TRUE(WaitFor([&] { return downloads() == 2; }));
+    const fs::path folder = Folder();
+    dialog.reset();
+
+    EXPECT_TRUE(fs::exists(stored));
+    EXPECT_EQ(ListedFiles(folder), std::set<fs::path>{stored});
 }
 
 // While a copy runs, the index file keeps up with what it stores.

@@ -6,8 +6,10 @@
 #include <QImage>
 
 #include "app/shell/BitmapPicture.h"
+#include "app/shell/DeviceEvents.h"
 #include "app/shell/StaticX.h"
 #include "app/shell/UiSupport.h"
+#include "standin/Faults.h"
 #include "tests/records/CallPageFixture.h"
 
 namespace {
@@ -111,6 +113,21 @@ TEST_F(CallRecordPageUseTest, AnotherTelephoneReplacesTheListOfTheOneThatWent)
     dialog->OnCommand(ControlId::NavCallRecord);
     EXPECT_TRUE(WaitFor([] { return Message() == LoadDone(5); }));
     EXPECT_EQ(numbers(), std::vector<std::wstring>(5, L"13700000003[已接]"));
+}
+
+// The telephone goes while its list is being loaded: no row of the load outlives the clearing.
+TEST_F(CallRecordPageUseTest, RowsOfALoadUnderWayDoNotOutliveTheTelephoneThatWent)
+{
+    Start(ReceivedFrom("13800000001", 30));
+    // Every window takes a while, so the telephone goes while the load is under way.
+    phone->Inject(Standin::Fault(Standin::FaultKind::Slow).For("query.children", 45).Times(0).Delay(150));
+    dialog->OnCommand(ControlId::NavCallRecord);
+    CallRecord& page = Page();
+    ASSERT_TRUE(WaitFor([&page] { return page.deviceList->GetItemCount() > 0; }));
+    emit DeviceEvents::Instance().removed();
+    Drain(TaskThread::GetDeviceThread());
+    EXPECT_EQ(page.deviceList->GetItemCount(), 0);
+    EXPECT_EQ(page.statusLabel->labelText, L"0 条");
 }
 
 } // namespace

@@ -179,6 +179,17 @@ TEST_F(FaultTest, StallInTheMiddleOfAnAnswerShiftsNothing)
     EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 10, 14).Transfer()).Size(), 5u);
 }
 
+// An answer of fewer frames than the stall waits for goes out whole, and then the telephone stops:
+// the next request finds it stalled, is sent again, and is answered when it goes on.
+TEST_F(FaultTest, StallAfterAShortAnswerHoldsTheNextRequest)
+{
+    phone->Inject(Fault(FaultKind::Stall).For("getcount", Type::ContactCards).Delay(4500).AfterFrames(3));
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::ContactCards).Transfer()), "count"), 300);
+    EXPECT_EQ(NumberOf(DataOf(Data::GetCount(Type::GroupDirectory).Transfer()), "count"), 180);
+    EXPECT_TRUE(phone->WaitForRequests(3, 5s)) << "the second request sent again";
+    EXPECT_EQ(ChildrenOf(Data::Query(Type::ContactCards, 10, 14).Transfer()).Size(), 5u);
+}
+
 TEST_F(FaultTest, CutAnswerFailsAndTheNextIsWhole)
 {
     phone->Inject(Fault(FaultKind::Cut).For("query.children", Type::ContactCards).AfterFrames(1));

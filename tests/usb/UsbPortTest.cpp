@@ -154,6 +154,7 @@ TEST_F(UsbPortTest, AttachOpensBothPipesOnceAndCallsLoadOnce)
 TEST_F(UsbPortTest, RemovalClosesBothPipesWithOneLineEachAndTurnsTheLogOff)
 {
     ScriptedPeer& phone = Attach();
+    const unsigned attachments = UsbPort::Attachments();
     phone.Unplug();
 
     EXPECT_FALSE(UsbPort::DeviceChange());
@@ -173,6 +174,7 @@ TEST_F(UsbPortTest, RemovalClosesBothPipesWithOneLineEachAndTurnsTheLogOff)
     phone.Plug();
     EXPECT_TRUE(UsbPort::DeviceChange());
     EXPECT_EQ(g_loads, 2);
+    EXPECT_EQ(UsbPort::Attachments(), attachments + 1);
     ASSERT_TRUE(phone.WaitForConnections(2));
     EXPECT_EQ(Write("again"), 5u);
     EXPECT_EQ(phone.ReadFrame(), "again");
@@ -261,9 +263,11 @@ TEST_F(UsbPortTest, ReadWithNothingToDeliverReturnsZeroAfterTheWait)
 TEST_F(UsbPortTest, ResetWhileAttachedReconnectsWithoutCallback)
 {
     ScriptedPeer& phone = Attach();
+    const unsigned attachments = UsbPort::Attachments();
 
     EXPECT_TRUE(UsbPort::Reset());
     EXPECT_TRUE(UsbPort::IsOpen());
+    EXPECT_EQ(UsbPort::Attachments(), attachments) << "the same telephone";
     EXPECT_TRUE(Util::IsWriteLogOn());
     EXPECT_EQ(g_loads, 1);
     ASSERT_TRUE(phone.WaitForConnections(2));

@@ -100,6 +100,11 @@ Answer AwaitAnswer(Watch& watch)
                 std::this_thread::sleep_for(kEmptyReadPause);
             continue;
         }
+        // The telephone answers a file frame with bare bytes, never with a frame: a frame is a late
+        // answer to an earlier request (an announce sent twice), and taken here it would put every
+        // later answer, a "repeat" too, one frame behind.
+        if (USBPacket::Parse(std::string(answer, count)))
+            continue;
         watch->StopTime();
         return std::string_view(answer, count) == kRepeat ? Answer::Repeat : Answer::Accepted;
     }

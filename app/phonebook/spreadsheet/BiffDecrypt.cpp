@@ -19,15 +19,9 @@ constexpr std::size_t BlockSize = 1024;
 constexpr std::uint16_t XorObfuscation = 0x0000;
 constexpr std::uint16_t Rc4Encryption = 0x0001;
 constexpr std::uint32_t AlgorithmRc4 = 0x6801;
-constexpr std::uint32_t AlgorithmSha1 = 0x8004;
 
 // The RC4 key of a block of the stream.
 using BlockKey = std::function<std::string(std::uint32_t block)>;
-
-[[noreturn]] void OwnPassword()
-{
-    throw Error(Problem::Encrypted, "the workbook is protected by a password");
-}
 
 // Records the encryption leaves as they are.
 bool InTheClear(std::uint16_t type)
@@ -89,16 +83,16 @@ std::optional<BlockKey> CryptoApiKey(const std::string& d)
     const std::size_t headerSize = U32(d, 10);
     const std::size_t header = 14;
     const std::size_t verifier = header + headerSize;
-    if (headerSize < 20 || headerSize > d.size() || d.size() - verifier < 40)
+    if (headerSize < 20 || headerSize > d.size() - header || d.size() - verifier < 40)
         Damaged("the encryption record is cut short");
     const std::uint32_t hashSize = U32(d, verifier + 36);
-    if (U32(d, header + 8) != AlgorithmRc4 || U32(d, header + 12) != AlgorithmSha1 || U32(d, verifier) != 16 ||
+    if (U32(d, header + 8) != AlgorithmRc4 || U32(d, header + 12) != Crypto::AlgorithmSha1 || U32(d, verifier) != 16 ||
         d.size() - verifier - 40 < hashSize)
-        OwnPassword();
+        PasswordProtected();
     // A key size of 0 means 40 bits; a 40-bit key is used padded with zeros to 128 bits.
     const std::uint32_t bits = U32(d, header + 16) == 0 ? 40 : U32(d, header + 16);
     if (bits < 40 || bits > 128 || bits % 8 != 0)
-        OwnPassword();
+        PasswordProtected();
     const std::string base = Crypto::Digest("SHA1", {d.substr(verifier + 4, 16), Crypto::DefaultPasswordUtf16()});
     BlockKey key = [base, bits](std::uint32_t block) {
         std::string key = Crypto::Digest("SHA1", {base, Crypto::Le32(block)}).substr(0, bits / 8);
@@ -161,7 +155,7 @@ std::string DecryptWithDefaultPassword(const std::string& stream)
     if (U16(filePass, 0) == XorObfuscation) {
         if (filePass.size() < 6)
             Damaged("the encryption record is cut short");
-        if (U16(filePass, 4) == XorVerifier("VelvetSweatshop"))
+        if (U16(filePass, 4) == XorVerifier(Crypto::DefaultPassword))
             throw Error(Problem::ProtectedWithoutPassword,
                         "the workbook is protected without a password in an old form the program does not read; "
                         "save it again without protection");
@@ -174,7 +168,7 @@ std::string DecryptWithDefaultPassword(const std::string& stream)
             key = CryptoApiKey(filePass);
     }
     if (!key)
-        OwnPassword();
+        PasswordProtected();
 
     std::string plain = stream;
     KeyStream keyStream(std::move(*key));

@@ -37,7 +37,7 @@ bool Hash(EVP_MD_CTX* context, const EVP_MD* md, std::initializer_list<std::stri
 std::string DefaultPasswordUtf16()
 {
     std::string units;
-    for (const char c : std::string_view("VelvetSweatshop")) {
+    for (const char c : DefaultPassword) {
         units += c;
         units += '\0';
     }

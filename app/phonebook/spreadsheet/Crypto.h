@@ -13,7 +13,12 @@ namespace Spreadsheet::Crypto {
 
 // The password a spreadsheet program encrypts a workbook with when the workbook has none of its
 // own but is protected against changes to its structure: it opens without asking.
+inline constexpr std::string_view DefaultPassword = "VelvetSweatshop";
+// The same in the UTF-16 units the key derivations take.
 std::string DefaultPasswordUtf16();
+
+// The encryption headers' id of SHA-1.
+constexpr std::uint32_t AlgorithmSha1 = 0x8004;
 
 // The digest of the parts one after another by the algorithm's name as the files give it
 // ("MD5", "SHA1", "SHA512", ...); empty for a name not known.

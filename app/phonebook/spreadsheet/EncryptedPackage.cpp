@@ -20,7 +20,6 @@ using Bytes::U32;
 
 constexpr std::uint32_t AlgorithmAes128 = 0x660E;
 constexpr std::uint32_t AlgorithmAes256 = 0x6610;
-constexpr std::uint32_t AlgorithmSha1 = 0x8004;
 // The password hash of standard encryption is iterated this many times.
 constexpr std::uint32_t StandardSpinCount = 50000;
 // Agile encryption gives its own count; the format allows no more than this.
@@ -32,11 +31,6 @@ constexpr std::size_t MaxInfoSize = 64 * 1024;
 
 const char* const EncryptionNamespace = "http://schemas.microsoft.com/office/2006/encryption";
 const char* const PasswordNamespace = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
-
-[[noreturn]] void OwnPassword()
-{
-    throw Error(Problem::Encrypted, "the workbook is protected by a password");
-}
 
 // The package's size (the first 8 bytes of EncryptedPackage) and its encrypted bytes.
 struct Encrypted {
@@ -71,9 +65,9 @@ std::string Standard(const std::string& info, const std::string& package)
     const std::uint32_t algorithm = U32(info, header + 8);
     const std::uint32_t hash = U32(info, header + 12);
     const std::uint32_t bits = U32(info, header + 16);
-    if (algorithm < AlgorithmAes128 || algorithm > AlgorithmAes256 || (hash != AlgorithmSha1 && hash != 0) ||
+    if (algorithm < AlgorithmAes128 || algorithm > AlgorithmAes256 || (hash != Crypto::AlgorithmSha1 && hash != 0) ||
         (bits != 128 && bits != 192 && bits != 256) || U32(info, verifier) != 16)
-        OwnPassword();
+        PasswordProtected();
     const std::string salt = info.substr(verifier + 4, 16);
 
     const std::string hashed = Crypto::IteratedDigest("SHA1", salt, Crypto::DefaultPasswordUtf16(), StandardSpinCount);
@@ -90,7 +84,7 @@ std::string Standard(const std::string& info, const std::string& package)
     const auto verifierValue = Crypto::AesDecrypt(key, {}, std::string_view(info).substr(verifier + 20, 16));
     const auto verifierHash = Crypto::AesDecrypt(key, {}, std::string_view(info).substr(verifier + 40, 32));
     if (!verifierValue || !verifierHash || verifierHash->compare(0, 20, Crypto::Digest("SHA1", {*verifierValue})) != 0)
-        OwnPassword();
+        PasswordProtected();
     const Encrypted encrypted = Split(package);
     auto plain = Crypto::AesDecrypt(key, {}, encrypted.data);
     if (!plain)
@@ -161,14 +155,14 @@ struct Cipher {
 Cipher CipherOf(const xmlNode* node)
 {
     if (Attribute(node, "cipherAlgorithm") != "AES" || Attribute(node, "cipherChaining") != "ChainingModeCBC")
-        OwnPassword();
+        PasswordProtected();
     Cipher cipher;
     cipher.hash = Attribute(node, "hashAlgorithm");
     cipher.keyBytes = Number(node, "keyBits") / 8;
     cipher.blockSize = Number(node, "blockSize");
     cipher.salt = Binary(node, "saltValue");
     if (Crypto::Digest(cipher.hash, {}).empty() || cipher.blockSize != 16)
-        OwnPassword();
+        PasswordProtected();
     return cipher;
 }
 
@@ -184,7 +178,7 @@ std::string Fitted(std::string bytes, std::size_t size)
 std::string Agile(const std::string& info, const std::string& package)
 {
     if (info.size() > MaxInfoSize)
-        OwnPassword();
+        PasswordProtected();
     static std::once_flag initialised;
     std::call_once(initialised, xmlInitParser);
     const std::unique_ptr<xmlDoc, XmlFree> document(
@@ -201,7 +195,7 @@ std::string Agile(const std::string& info, const std::string& package)
         if (Is(node, EncryptionNamespace, "keyEncryptor"))
             password = Child(node, PasswordNamespace, "encryptedKey");
     if (keyData == nullptr || password == nullptr)
-        OwnPassword();
+        PasswordProtected();
 
     const Cipher data = CipherOf(keyData);
     const Cipher passwordCipher = CipherOf(password);
@@ -219,11 +213,11 @@ std::string Agile(const std::string& info, const std::string& package)
     const auto value = decrypt("\xd7\xaa\x0f\x6d\x30\x61\x34\x4e", "encryptedVerifierHashValue");
     const auto secret = decrypt("\x14\x6e\x0b\xe7\xab\xac\xd0\xd6", "encryptedKeyValue");
     if (!input || !value || !secret || secret->size() < data.keyBytes)
-        OwnPassword();
+        PasswordProtected();
     const std::string expected =
         Crypto::Digest(passwordCipher.hash, {std::string_view(*input).substr(0, passwordCipher.salt.size())});
     if (value->compare(0, expected.size(), expected) != 0)
-        OwnPassword();
+        PasswordProtected();
 
     const std::string key = secret->substr(0, data.keyBytes);
     const Encrypted encrypted = Split(package);
@@ -248,14 +242,14 @@ std::string DecryptPackage(const CompoundFile::Reader& container)
     const std::optional<std::string> info = container.Stream(L"EncryptionInfo");
     const std::optional<std::string> package = container.Stream(L"EncryptedPackage");
     if (!info || !package || info->size() < 8)
-        OwnPassword();
+        PasswordProtected();
     const std::uint16_t major = U16(*info, 0);
     const std::uint16_t minor = U16(*info, 2);
     if (major == 4 && minor == 4)
         return Agile(*info, *package);
     if (major >= 2 && major <= 4 && minor == 2)
         return Standard(*info, *package);
-    OwnPassword();
+    PasswordProtected();
 }
 
 } // namespace Spreadsheet

@@ -35,4 +35,10 @@ private:
     throw Error(Problem::Damaged, "the workbook is damaged: " + what);
 }
 
+// Throws Problem::Encrypted: the workbook has a password of its own, or an encryption not read.
+[[noreturn]] inline void PasswordProtected()
+{
+    throw Error(Problem::Encrypted, "the workbook is protected by a password");
+}
+
 } // namespace Spreadsheet
