@@ -13,10 +13,11 @@ namespace Spreadsheet {
 struct Cell {
     enum class Kind : unsigned char { Empty, Text, Number, Boolean, Error };
 
-    Kind kind = Kind::Empty;
+    // In this order a cell takes 48 bytes, not 56: a sheet holds many.
     double number = 0; // Number; Boolean as 0 or 1
     std::wstring text; // Text; Error as its code, such as "#VALUE!"
     int format = 0;
+    Kind kind = Kind::Empty;
 };
 
 // The cells of one worksheet that hold something, by 1-based row and column.

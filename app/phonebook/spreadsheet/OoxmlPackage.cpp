@@ -5,9 +5,11 @@
 #include <libxml/parser.h>
 #include <minizip/unzip.h>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "app/phonebook/spreadsheet/Limits.h"
+#include "app/phonebook/spreadsheet/OoxmlScanner.h"
 #include "app/phonebook/spreadsheet/SpreadsheetError.h"
 
 namespace Spreadsheet::Ooxml {
@@ -81,23 +83,6 @@ std::string_view View(const xmlChar* text)
     return text != nullptr ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
 }
 
-Namespace SpaceOf(std::string_view uri)
-{
-    if (uri.empty())
-        return Namespace::None;
-    if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
-        uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
-        return Namespace::Spreadsheet;
-    if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
-        uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
-        return Namespace::Relationships;
-    if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
-        return Namespace::PackageRelationships;
-    if (uri == "http://schemas.openxmlformats.org/package/2006/content-types")
-        return Namespace::ContentTypes;
-    return Namespace::Other;
-}
-
 // A parser whose entity declarations made it build a document of its own frees that too.
 struct ParserFree {
     void operator()(xmlParserCtxtPtr parser) const
@@ -110,29 +95,57 @@ struct ParserFree {
 
 // The part's bytes as the parser pulls them, inflated a chunk at a time and counted against
 // the bound, since the size a part claims may lie.
-struct PartStream {
-    explicit PartStream(unzFile file) : zip(file) {}
-    unzFile zip;
-    std::uint64_t total = 0;
+class PartStream : public Source {
+public:
+    explicit PartStream(unzFile file) : zip_(file) {}
+    int Read(char* buffer, int length) override
+    {
+        const int got = unzReadCurrentFile(zip_, buffer, static_cast<unsigned>(length));
+        if (got < 0) {
+            broken = true;
+            return -1;
+        }
+        total_ += static_cast<std::uint64_t>(got);
+        if (total_ > Limits::PartBytes) {
+            tooLarge = true;
+            return -1;
+        }
+        return got;
+    }
+
     bool broken = false;
     bool tooLarge = false;
+
+private:
+    unzFile zip_;
+    std::uint64_t total_ = 0;
 };
 
-int ReadPart(void* context, char* buffer, int length)
+int ReadSource(void* context, char* buffer, int length)
 {
-    auto* stream = static_cast<PartStream*>(context);
-    const int got = unzReadCurrentFile(stream->zip, buffer, static_cast<unsigned>(length));
-    if (got < 0) {
-        stream->broken = true;
-        return -1;
-    }
-    stream->total += static_cast<std::uint64_t>(got);
-    if (stream->total > Limits::PartBytes) {
-        stream->tooLarge = true;
-        return -1;
-    }
-    return got;
+    return static_cast<Source*>(context)->Read(buffer, length);
 }
+
+// The entry opened for reading, closed on the way out; true when its checksum was wrong.
+class OpenEntry {
+public:
+    explicit OpenEntry(unzFile zip) : zip_(zip)
+    {
+        if (unzOpenCurrentFile(zip) != UNZ_OK)
+            Damaged("a part of the archive cannot be opened");
+    }
+    ~OpenEntry()
+    {
+        if (zip_ != nullptr)
+            unzCloseCurrentFile(zip_);
+    }
+    OpenEntry(const OpenEntry&) = delete;
+    OpenEntry& operator=(const OpenEntry&) = delete;
+    bool CloseWithBadChecksum() { return unzCloseCurrentFile(std::exchange(zip_, nullptr)) == UNZ_CRCERROR; }
+
+private:
+    unzFile zip_;
+};
 
 // Carries the handler through libxml2's C callbacks; an exception thrown by the handler is
 // kept here and the parser stopped, since it must not unwind through C frames.
@@ -154,7 +167,45 @@ struct SaxContext {
         }
         return lastSpace;
     }
+
+    // Without entity substitution, which stays off, libxml2 hands an ampersand in an attribute
+    // value over as "&#38;" (a part named "a&b.xml" would be looked for as "a&#38;b.xml"). The
+    // attributes with one, in copies that say "&"; the rest as they were.
+    const unsigned char** Unescaped(const unsigned char** attributes, int count)
+    {
+        constexpr std::string_view Escaped = "&#38;";
+        copies.assign(attributes, attributes + 5 * count);
+        texts.clear();
+        texts.reserve(static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < copies.size(); i += 5) {
+            const std::string_view value(reinterpret_cast<const char*>(copies[i + 3]),
+                                         static_cast<std::size_t>(copies[i + 4] - copies[i + 3]));
+            if (value.find(Escaped) == std::string_view::npos)
+                continue;
+            std::string& text = texts.emplace_back();
+            for (std::size_t at = 0; at < value.size();) {
+                const bool escaped = value.substr(at, Escaped.size()) == Escaped;
+                text += value[at];
+                at += escaped ? Escaped.size() : 1;
+            }
+            copies[i + 3] = reinterpret_cast<const unsigned char*>(text.data());
+            copies[i + 4] = reinterpret_cast<const unsigned char*>(text.data() + text.size());
+        }
+        return copies.data();
+    }
+    std::vector<const unsigned char*> copies;
+    std::vector<std::string> texts;
 };
+
+bool HasAmpersand(const unsigned char* const* attributes, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const unsigned char* const* attribute = attributes + 5 * i;
+        if (std::memchr(attribute[3], '&', static_cast<std::size_t>(attribute[4] - attribute[3])) != nullptr)
+            return true;
+    }
+    return false;
+}
 
 template <typename Action>
 void Guarded(void* context, Action action)
@@ -175,7 +226,10 @@ void StartElement(void* context, const xmlChar* name, const xmlChar*, const xmlC
 {
     Guarded(context, [&](SaxContext& sax) {
         const Element element{sax.Space(uri), reinterpret_cast<const char*>(name), sax.depth++};
-        sax.handler->Start(element, Attributes(reinterpret_cast<const unsigned char**>(attributes), attributeCount));
+        auto values = reinterpret_cast<const unsigned char**>(attributes);
+        if (HasAmpersand(values, attributeCount))
+            values = sax.Unescaped(values, attributeCount);
+        sax.handler->Start(element, Attributes(values, attributeCount));
     });
 }
 
@@ -256,6 +310,46 @@ private:
 
 } // namespace
 
+Namespace SpaceOf(std::string_view uri)
+{
+    if (uri.empty())
+        return Namespace::None;
+    if (uri == "http://schemas.openxmlformats.org/spreadsheetml/2006/main" ||
+        uri == "http://purl.oclc.org/ooxml/spreadsheetml/main")
+        return Namespace::Spreadsheet;
+    if (uri == "http://schemas.openxmlformats.org/officeDocument/2006/relationships" ||
+        uri == "http://purl.oclc.org/ooxml/officeDocument/relationships")
+        return Namespace::Relationships;
+    if (uri == "http://schemas.openxmlformats.org/package/2006/relationships")
+        return Namespace::PackageRelationships;
+    if (uri == "http://schemas.openxmlformats.org/package/2006/content-types")
+        return Namespace::ContentTypes;
+    return Namespace::Other;
+}
+
+bool ParseXml(Source& source, Handler& handler)
+{
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = StartElement;
+    sax.endElementNs = EndElement;
+    sax.characters = Characters;
+    sax.cdataBlock = Characters;
+    sax.serror = Silent;
+    SaxContext context(handler);
+    // The parser pulls the part as it goes: cheaper than pushing chunks at it.
+    std::unique_ptr<xmlParserCtxt, ParserFree> parser(
+        xmlCreateIOParserCtxt(&sax, &context, ReadSource, nullptr, &source, XML_CHAR_ENCODING_NONE));
+    if (!parser)
+        Damaged("the XML reader could not start");
+    context.parser = parser.get();
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlParseDocument(parser.get());
+    if (context.failure)
+        std::rethrow_exception(context.failure);
+    return parser->wellFormed != 0;
+}
+
 std::string_view Attributes::Get(std::string_view localName) const
 {
     return Get(Namespace::None, localName);
@@ -286,7 +380,7 @@ struct Package::Zip {
     }
 };
 
-Package::Package(const std::string& bytes) : zip_(std::make_unique<Zip>())
+Package::Package(const std::string& bytes, XmlReader reader) : zip_(std::make_unique<Zip>()), reader_(reader)
 {
     // libxml2 sets up its globals once, before any thread parses.
     static std::once_flag initialised;
@@ -324,37 +418,21 @@ bool Package::Parse(const std::string& part, Handler& handler) const
     // The claimed size is checked first and the real one while inflating: a claim may lie.
     if (info.uncompressed_size > Limits::PartBytes)
         TooLarge();
-    if (unzOpenCurrentFile(zip) != UNZ_OK)
-        Damaged("a part of the archive cannot be opened");
-
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    sax.startElementNs = StartElement;
-    sax.endElementNs = EndElement;
-    sax.characters = Characters;
-    sax.cdataBlock = Characters;
-    sax.serror = Silent;
-    SaxContext context(handler);
+    OpenEntry entry(zip);
     PartStream stream(zip);
-    // The parser pulls the part as it goes: cheaper than pushing chunks at it.
-    std::unique_ptr<xmlParserCtxt, ParserFree> parser(
-        xmlCreateIOParserCtxt(&sax, &context, ReadPart, nullptr, &stream, XML_CHAR_ENCODING_NONE));
-    if (parser) {
-        context.parser = parser.get();
-        xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        xmlParseDocument(parser.get());
+    bool wellFormed = true;
+    if (reader_ == XmlReader::Scanner && info.uncompressed_size <= ScanLimit) {
+        if (ScanXml(stream, handler) == Scan::Declined)
+            throw Declined();
+    } else {
+        wellFormed = ParseXml(stream, handler);
     }
-
-    const bool crcBad = unzCloseCurrentFile(zip) == UNZ_CRCERROR;
-    if (!parser)
-        Damaged("the XML reader could not start");
-    if (context.failure)
-        std::rethrow_exception(context.failure);
+    const bool crcBad = entry.CloseWithBadChecksum();
     if (stream.tooLarge)
         TooLarge();
     if (stream.broken || crcBad)
         Damaged("the archive's entry " + part + " is broken");
-    if (!parser->wellFormed)
+    if (!wellFormed)
         Damaged("the XML of " + part + " is broken or cut short");
     return true;
 }

@@ -1,5 +1,6 @@
 #include "app/phonebook/spreadsheet/XlsxReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -62,6 +63,16 @@ bool ParseReference(std::string_view reference, int& row, int& column)
 
 bool ParseNumber(const std::string& text, double& value)
 {
+    // Whole numbers of up to 15 digits, most cells, are exact in a double as they are written.
+    constexpr std::size_t ExactDigits = 15;
+    if (!text.empty() && text.size() <= ExactDigits &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        std::int64_t whole = 0;
+        for (const char c : text)
+            whole = whole * 10 + (c - '0');
+        value = static_cast<double>(whole);
+        return true;
+    }
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
 }
@@ -78,6 +89,40 @@ bool ParseIsoDate(const std::string& text, double& serial)
         return false;
     serial = DateText::Serial(year, month, day, hour * 3600 + minute * 60 + second);
     return serial >= 1;
+}
+
+// As FromUTF8, in a string of its exact length since cells keep it (FromUTF8 reserves a unit
+// per byte); text that is not plain UTF-8 goes to FromUTF8 itself.
+std::wstring Wide(const std::string& utf8)
+{
+    std::size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    std::wstring text(count, L'\0');
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1
+            : lead >= 0xF8                     ? 0
+            : lead >= 0xF0                     ? 4
+            : lead >= 0xE0                     ? 3
+            : lead >= 0xC0                     ? 2
+                                               : 0;
+        if (length == 0 || i + length > utf8.size())
+            return FromUTF8(utf8);
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return FromUTF8(utf8);
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c > 0x10FFFF)
+            return FromUTF8(utf8);
+        text[out++] = static_cast<wchar_t>(c);
+        i += length;
+    }
+    return text;
 }
 
 void AppendUtf8(std::string& text, char32_t c)
@@ -172,7 +217,7 @@ public:
         if (inT_)
             text_ += text;
     }
-    std::wstring Take() const { return FromUTF8(text_); }
+    std::wstring Take() const { return Wide(text_); }
 
 private:
     std::string text_;
@@ -315,7 +360,9 @@ public:
             std::string_view reference;
             std::string_view style;
             type_ = ValueType::Number;
-            attributes.ForEach([&](const char* name, std::string_view value) {
+            attributes.ForEach([&](const char* space, const char* name, std::string_view value) {
+                if (space != nullptr)
+                    return;
                 if (Ooxml::NameIs(name, "r"))
                     reference = value;
                 else if (Ooxml::NameIs(name, "t"))
@@ -390,13 +437,13 @@ private:
             cell.text = inline_.Take();
         } else if (type_ == ValueType::Formula) {
             cell.kind = Cell::Kind::Text;
-            cell.text = FromUTF8(value_);
+            cell.text = Wide(value_);
         } else if (type_ == ValueType::Boolean) {
             cell.kind = Cell::Kind::Boolean;
             cell.number = value_ == "1" || value_ == "true" ? 1 : 0;
         } else if (type_ == ValueType::Error) {
             cell.kind = Cell::Kind::Error;
-            cell.text = FromUTF8(value_);
+            cell.text = Wide(value_);
         } else if (type_ == ValueType::Date) {
             if (ParseIsoDate(value_, cell.number)) {
                 cell.kind = Cell::Kind::Number;
@@ -404,7 +451,7 @@ private:
                     cell.format = DateFormat();
             } else {
                 cell.kind = Cell::Kind::Text;
-                cell.text = FromUTF8(value_);
+                cell.text = Wide(value_);
             }
         } else if (!value_.empty()) {
             if (!ParseNumber(value_, cell.number))
@@ -476,9 +523,11 @@ bool IsZip(const std::string& bytes)
         ((bytes[2] == '\x03' && bytes[3] == '\x04') || (bytes[2] == '\x05' && bytes[3] == '\x06'));
 }
 
-std::optional<SheetData> ReadXlsx(const std::string& bytes)
+namespace {
+
+std::optional<SheetData> Read(const std::string& bytes, Ooxml::XmlReader reader)
 {
-    const Ooxml::Package package(bytes);
+    const Ooxml::Package package(bytes, reader);
     const std::string workbook = WorkbookPart(package);
     const auto relationships = package.Relationships(workbook);
     SheetData sheet;
@@ -520,6 +569,22 @@ std::optional<SheetData> ReadXlsx(const std::string& bytes)
     if (!package.Parse(firstSheet, cells))
         Damaged("the first worksheet is missing from the archive");
     return sheet;
+}
+
+} // namespace
+
+std::optional<SheetData> ReadXlsx(const std::string& bytes)
+{
+    try {
+        return Read(bytes, Ooxml::XmlReader::Scanner);
+    } catch (const Ooxml::Declined&) {
+        return Read(bytes, Ooxml::XmlReader::Libxml2);
+    }
+}
+
+std::optional<SheetData> ReadXlsxWithLibxml2(const std::string& bytes)
+{
+    return Read(bytes, Ooxml::XmlReader::Libxml2);
 }
 
 } // namespace Spreadsheet

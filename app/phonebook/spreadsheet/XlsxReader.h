@@ -19,4 +19,8 @@ bool IsZip(const std::string& bytes);
 // a worksheet of another kind, TooLarge past the bounds of Limits.h.
 std::optional<SheetData> ReadXlsx(const std::string& bytes);
 
+// The same read with every part through libxml2, as ReadXlsx reads what its own scanner
+// declines: tests hold the two against each other.
+std::optional<SheetData> ReadXlsxWithLibxml2(const std::string& bytes);
+
 } // namespace Spreadsheet
