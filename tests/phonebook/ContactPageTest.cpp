@@ -15,6 +15,8 @@ using Standin::FaultKind;
 namespace Type = Data::ResourceType;
 using Pairs = std::vector<std::pair<int, int>>;
 
+const std::wstring checkUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
+
 std::vector<Data::CardInfo> Cards(int count)
 {
     std::vector<Data::CardInfo> cards;
@@ -54,6 +56,15 @@ protected:
         const fs::path path = Folder() / name;
         EXPECT_EQ(WriteContactSheet(Wide(path), cards, [](int, int) {}), 0);
         return path;
+    }
+
+    // Plugs the telephone back in, waits for the link and shows the page again.
+    void PlugBackIn()
+    {
+        phone->Plug();
+        dialog->OnDeviceChange();
+        EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
+        ShowAgain();
     }
 
     // Switches to the home page and back.
@@ -202,7 +213,6 @@ TEST_F(ContactPageTest, ALostLinkEndsATransferAtOnceWithItsFailure)
 {
     MakeSheet("通讯录己.xls", Cards(25));
     Show(ControlId::NavContact);
-    const std::wstring checkUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 
     // The telephone drops out on the first window: the second is never asked for, and half a
     // book makes no sheet.
@@ -215,10 +225,7 @@ TEST_F(ContactPageTest, ALostLinkEndsATransferAtOnceWithItsFailure)
     EXPECT_EQ(Sheets(Folder()).size(), 1u);
     EXPECT_EQ(page->statusLabel->labelText, L"0 张");
 
-    phone->Plug();
-    dialog->OnDeviceChange();
-    EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
-    ShowAgain();
+    PlugBackIn();
     EXPECT_EQ(page->statusLabel->labelText, L"7 张");
 
     // It drops out on the second batch: the third is never sent, and the count is not known.
@@ -240,7 +247,6 @@ TEST_F(ContactPageTest, ALinkLostOnTheLastWindowOrBatchIsTheSameFailure)
 {
     MakeSheet("通讯录庚.xls", Cards(5));
     Show(ControlId::NavContact);
-    const std::wstring checkUsb = L"请检查USB是否连接。如果连接，可能连接出现问题，请重新连接";
 
     // The telephone drops out on the second and last window: no list of failed windows to
     // continue past, and no sheet of the first five cards.
@@ -251,10 +257,7 @@ TEST_F(ContactPageTest, ALinkLostOnTheLastWindowOrBatchIsTheSameFailure)
     EXPECT_EQ(Sheets(Folder()).size(), 1u);
     EXPECT_EQ(page->statusLabel->labelText, L"0 张");
 
-    phone->Plug();
-    dialog->OnDeviceChange();
-    EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
-    ShowAgain();
+    PlugBackIn();
     ASSERT_EQ(page->statusLabel->labelText, L"7 张");
 
     // It drops out on the only batch.

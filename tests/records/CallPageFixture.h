@@ -17,6 +17,7 @@
 #include "app/records/CallRecord.h"
 #include "app/records/calls/CallRecordFiles.h"
 #include "app/shell/DataList.h"
+#include "app/shell/DesktopOpen.h"
 #include "app/shell/HomePage.h"
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
@@ -216,6 +217,22 @@ protected:
     Harness::TempEnvironment env;
     std::unique_ptr<Standin::Phone> phone;
     std::unique_ptr<CKestrineDlg> dialog;
+};
+
+// For commands that end by opening a folder on the desktop: the opening is only recorded.
+class CallPageFixtureWithDesktop : public CallPageFixture {
+protected:
+    void SetUp() override
+    {
+        CallPageFixture::SetUp();
+        DesktopOpen::Hook::Enable(true);
+    }
+
+    void TearDown() override
+    {
+        CallPageFixture::TearDown();
+        DesktopOpen::Hook::Enable(false);
+    }
 };
 
 } // namespace CallPageTest

@@ -35,20 +35,8 @@ CallRecordInfo Call(int type, const std::wstring& name, const std::wstring& tel,
     return record;
 }
 
-class CallRecordCommandsTest : public CallPageFixture {
+class CallRecordCommandsTest : public CallPageFixtureWithDesktop {
 protected:
-    void SetUp() override
-    {
-        CallPageFixture::SetUp();
-        DesktopOpen::Hook::Enable(true);
-    }
-
-    void TearDown() override
-    {
-        CallPageFixture::TearDown();
-        DesktopOpen::Hook::Enable(false);
-    }
-
     // A recording as the telephone makes them, under the working folder.
     fs::path Recording(const std::string& relative) const
     {

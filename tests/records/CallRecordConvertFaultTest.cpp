@@ -13,20 +13,8 @@ namespace {
 
 using namespace CallPageTest;
 
-class CallRecordConvertFaultTest : public CallPageFixture {
+class CallRecordConvertFaultTest : public CallPageFixtureWithDesktop {
 protected:
-    void SetUp() override
-    {
-        CallPageFixture::SetUp();
-        DesktopOpen::Hook::Enable(true);
-    }
-
-    void TearDown() override
-    {
-        CallPageFixture::TearDown();
-        DesktopOpen::Hook::Enable(false);
-    }
-
     // A received call of 555 with one recording under the working folder.
     static CallRecordInfo Call(int minute, const fs::path& recording)
     {
