@@ -7,11 +7,13 @@
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "app/phonebook/spreadsheet/XlsWriter.h"
+#include "tests/phonebook/BiffTestSupport.h"
 #include "tests/phonebook/SpreadsheetTestSupport.h"
 #include "tests/util/TempFolder.h"
 
 namespace {
 
+using BiffTest::Set32;
 using Spreadsheet::Problem;
 
 struct Case {
@@ -23,13 +25,6 @@ struct Case {
 std::string Cut(const std::string& bytes, double share)
 {
     return bytes.substr(0, static_cast<size_t>(static_cast<double>(bytes.size()) * share));
-}
-
-// A little-endian 32-bit field of a byte string.
-void Patch32(std::string& bytes, size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 std::string BinaryWorkbookTypes()
@@ -84,7 +79,7 @@ const Case Cases[] = {
          const std::uint32_t directory =
              static_cast<unsigned char>(bytes[48]) | static_cast<unsigned char>(bytes[49]) << 8;
          const std::uint32_t fat = static_cast<unsigned char>(bytes[76]) | static_cast<unsigned char>(bytes[77]) << 8;
-         Patch32(bytes, (fat + 1) * 512 + 4 * directory, directory);
+         Set32(bytes, (fat + 1) * 512 + 4 * directory, directory);
          SheetTest::WriteBytes(path, bytes);
      }},
     {"compound file with a broken header", Problem::Damaged,
@@ -130,7 +125,7 @@ const Case Cases[] = {
          const std::string name = "xl/worksheets/sheet1.xml";
          for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
              if (bytes.compare(at + 46, name.size(), name) == 0)
-                 Patch32(bytes, at + 24, 0xF0000000);
+                 Set32(bytes, at + 24, 0xF0000000);
          SheetTest::WriteBytes(path, bytes);
      }},
     {".xls whose drawing record's length is off", Problem::Damaged,
@@ -210,15 +205,15 @@ TEST(SpreadsheetProblems, AnAllocationTableSectorPastTheEndIsDamage)
     // sector 111, the file's last.
     constexpr std::uint32_t difat = 111;
     bytes.resize(sector * (difat + 2), '\0');
-    Patch32(bytes, 44, 110);
-    Patch32(bytes, 68, difat);
-    Patch32(bytes, 72, 1);
+    Set32(bytes, 44, 110);
+    Set32(bytes, 68, difat);
+    Set32(bytes, 72, 1);
     for (size_t i = 0; i < 109; ++i)
-        Patch32(bytes, 76 + 4 * i, fat);
+        Set32(bytes, 76 + 4 * i, fat);
     const size_t at = sector * (difat + 1);
-    Patch32(bytes, at, fat);
+    Set32(bytes, at, fat);
     for (size_t i = 1; i < sector / 4; ++i)
-        Patch32(bytes, at + 4 * i, 0xFFFFFFFE);
+        Set32(bytes, at + 4 * i, 0xFFFFFFFE);
     bytes.resize(at + 1);
     try {
         Spreadsheet::CompoundFile::Reader reader(bytes);
@@ -241,12 +236,12 @@ TEST(SpreadsheetProblems, TheSheetsOwnDimensionIsNotTrusted)
         const char* name;
         std::function<void(std::string&)> patch;
     } cases[] = {
-        {"covers two rows", [&](std::string& bytes) { Patch32(bytes, dimension + 8, 2); }},
+        {"covers two rows", [&](std::string& bytes) { Set32(bytes, dimension + 8, 2); }},
         {"covers nothing",
          [&](std::string& bytes) {
-             Patch32(bytes, dimension + 4, 0);
-             Patch32(bytes, dimension + 8, 0);
-             Patch32(bytes, dimension + 12, 0);
+             Set32(bytes, dimension + 4, 0);
+             Set32(bytes, dimension + 8, 0);
+             Set32(bytes, dimension + 12, 0);
          }},
         // A cell record turned into a second DIMENSION claiming rows and columns past the sheet.
         {"a second one among the cells", [&](std::string& bytes) { bytes[number] = 0x00; }},

@@ -258,6 +258,13 @@ void RecordReader::TakeContinuations(std::vector<std::string>& pieces)
     }
 }
 
+void AppendRecord(std::string& out, std::uint16_t type, const std::string& data)
+{
+    Bytes::Put16(out, type);
+    Bytes::Put16(out, static_cast<unsigned>(data.size()));
+    out += data;
+}
+
 std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size_t& piece, std::size_t& at,
                                bool lengthIn16Bits)
 {

@@ -22,14 +22,12 @@ constexpr std::uint16_t CodePage = 0x0042;
 constexpr std::uint16_t ColInfo = 0x007D;
 constexpr std::uint16_t BoundSheet = 0x0085;
 constexpr std::uint16_t MulRk = 0x00BD;
-constexpr std::uint16_t MulBlank = 0x00BE;
 constexpr std::uint16_t RString = 0x00D6;
 constexpr std::uint16_t Xf = 0x00E0;
 constexpr std::uint16_t Sst = 0x00FC;
 constexpr std::uint16_t LabelSst = 0x00FD;
 constexpr std::uint16_t ExtSst = 0x00FF;
 constexpr std::uint16_t Dimension = 0x0200;
-constexpr std::uint16_t Blank = 0x0201;
 constexpr std::uint16_t Number = 0x0203;
 constexpr std::uint16_t Label = 0x0204;
 constexpr std::uint16_t Row = 0x0208;
@@ -69,6 +67,9 @@ private:
     const std::string& stream_;
     std::size_t at_;
 };
+
+// Appends a record of `type` holding `data` to `out`.
+void AppendRecord(std::string& out, std::uint16_t type, const std::string& data);
 
 // A text of the BIFF8 string forms; `at` moves past it. Continuation records start a new piece
 // of the characters with a flags byte of its own, so the pieces of a string that runs over

@@ -6,13 +6,6 @@
 namespace Spreadsheet::Biff {
 namespace {
 
-void Append(std::string& out, std::uint16_t type, const std::string& data)
-{
-    Bytes::Put16(out, type);
-    Bytes::Put16(out, static_cast<unsigned>(data.size()));
-    out += data;
-}
-
 std::string Bof(std::uint16_t kind)
 {
     std::string d;
@@ -27,18 +20,18 @@ std::string Bof(std::uint16_t kind)
 std::string FreexlCopy(const Workbook& workbook)
 {
     std::string out;
-    Append(out, Record::Bof, Bof(BofGlobals));
+    AppendRecord(out, Record::Bof, Bof(BofGlobals));
     std::string xf(20, '\0'); // font 0, format 0: General
     Bytes::Set16(xf, 4, 0x0001); // locked
-    Append(out, Record::Xf, xf);
+    AppendRecord(out, Record::Xf, xf);
     std::string sheetEntry(4, '\0'); // the sheet's offset, set below
     sheetEntry += std::string("\x00\x00\x01\x00S", 5); // visible worksheet, name "S" of 8-bit characters
     const std::size_t offsetAt = out.size() + 4;
-    Append(out, Record::BoundSheet, sheetEntry);
-    Append(out, Record::Eof, {});
+    AppendRecord(out, Record::BoundSheet, sheetEntry);
+    AppendRecord(out, Record::Eof, {});
 
     Bytes::Set32(out, offsetAt, static_cast<std::uint32_t>(out.size()));
-    Append(out, Record::Bof, Bof(BofWorksheet));
+    AppendRecord(out, Record::Bof, Bof(BofWorksheet));
     const auto plain =
         static_cast<std::uint32_t>(std::count_if(workbook.cells.begin(), workbook.cells.end(),
                                                  [](const SheetCell& cell) { return cell.plain; }));
@@ -48,9 +41,9 @@ std::string FreexlCopy(const Workbook& workbook)
     Bytes::Put16(dimension, 0);
     Bytes::Put16(dimension, std::min(plain, PlainPerRow));
     Bytes::Put16(dimension, 0);
-    Append(out, Record::Dimension, dimension);
+    AppendRecord(out, Record::Dimension, dimension);
     out += workbook.plainRecords;
-    Append(out, Record::Eof, {});
+    AppendRecord(out, Record::Eof, {});
     return out;
 }
 

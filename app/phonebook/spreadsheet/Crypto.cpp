@@ -5,6 +5,8 @@
 #include <openssl/evp.h>
 #include <utility>
 
+#include "app/phonebook/spreadsheet/ByteOrder.h"
+
 namespace Spreadsheet::Crypto {
 namespace {
 
@@ -137,9 +139,8 @@ void Rc4::Skip(std::size_t size)
 
 std::string Le32(std::uint32_t value)
 {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    std::string bytes;
+    Bytes::Put32(bytes, value);
     return bytes;
 }
 

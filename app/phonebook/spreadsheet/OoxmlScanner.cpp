@@ -491,10 +491,10 @@ private:
     {
         const std::size_t first = bindings_.size();
         for (RawAttribute& attribute : attributes_) {
-            const Name& name = attribute.name;
-            const bool isDefault = !name.prefixed() && Local(name) == "xmlns";
-            if (!isDefault && !(name.prefixed() && Prefix(name) == "xmlns"))
+            if (!IsDeclaration(attribute))
                 continue;
+            const Name& name = attribute.name;
+            const bool isDefault = !name.prefixed();
             const std::string_view prefix = isDefault ? std::string_view() : Local(name);
             const std::string_view uri = DecodeValue(attribute);
             // libxml2 keeps an ampersand in a namespace name as "&#38;".
@@ -510,9 +510,10 @@ private:
         }
     }
 
-    static bool IsDeclaration(const RawAttribute& attribute, std::string_view prefix, std::string_view local)
+    // "xmlns" or "xmlns:prefix".
+    bool IsDeclaration(const RawAttribute& attribute) const
     {
-        return attribute.name.prefixed() ? prefix == "xmlns" : local == "xmlns";
+        return attribute.name.prefixed() ? Prefix(attribute.name) == "xmlns" : Local(attribute.name) == "xmlns";
     }
 
     void StartTag()
@@ -551,7 +552,7 @@ private:
         for (RawAttribute& attribute : attributes_) {
             const std::string_view prefix = attribute.name.prefixed() ? Prefix(attribute.name) : std::string_view();
             const std::string_view local = Local(attribute.name);
-            if (IsDeclaration(attribute, prefix, local))
+            if (IsDeclaration(attribute))
                 continue;
             const char* uri = nullptr;
             if (attribute.name.prefixed()) {
@@ -566,7 +567,7 @@ private:
             }
             for (int other = 0; other < count; ++other) {
                 const char* otherName = reinterpret_cast<const char*>(values_[static_cast<std::size_t>(5 * other)]);
-                if (std::string_view(otherName, local.size()) == local && otherName[local.size()] == '\0')
+                if (NameIs(otherName, local))
                     throw Decline();
             }
             const std::string_view value = DecodeValue(attribute);

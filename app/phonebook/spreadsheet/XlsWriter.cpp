@@ -14,6 +14,7 @@ namespace {
 using Bytes::Put16;
 using Bytes::Put32;
 using Bytes::Put8;
+using Biff::AppendRecord;
 namespace Record = Biff::Record;
 
 constexpr std::uint16_t FontHeight = 220; // twips: 11 points
@@ -83,13 +84,6 @@ private:
 
     char bytes_[4 + Size] = {};
 };
-
-void AppendRecord(std::string& out, std::uint16_t type, const std::string& data)
-{
-    Put16(out, type);
-    Put16(out, static_cast<unsigned>(data.size()));
-    out += data;
-}
 
 // A short string (8-bit length) in UTF-16, as sheet and font names are stored.
 std::string ShortString(const std::wstring& text)

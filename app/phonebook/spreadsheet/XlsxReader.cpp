@@ -20,6 +20,7 @@ namespace {
 using Ooxml::Attributes;
 using Ooxml::Namespace;
 using Util::Text::StringOp::FromUTF8;
+using Util::Text::StringOp::ToUTF8;
 
 constexpr char BinaryWorkbookType[] = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
 constexpr int ShortDateFormat = 14;
@@ -125,25 +126,6 @@ std::wstring Wide(const std::string& utf8)
     return text;
 }
 
-void AppendUtf8(std::string& text, char32_t c)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The UTF-16 unit of an escape "_xHHHH_" at the start of `text`; -1 when there is none.
 int EscapedUnit(std::string_view text)
 {
@@ -178,7 +160,9 @@ std::string DecodeEscapes(std::string_view text)
                 i += Length;
             }
         }
-        AppendUtf8(decoded, c >= 0xD800 && c <= 0xDFFF ? U'\uFFFD' : c);
+        if (c >= 0xD800 && c <= 0xDFFF)
+            c = U'\uFFFD';
+        decoded += ToUTF8(std::wstring(1, static_cast<wchar_t>(c)));
     }
     return decoded;
 }
