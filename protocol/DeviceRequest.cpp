@@ -33,8 +33,6 @@ constexpr unsigned EmptyReadsPerWaitFactor = 20;
 // it missed. More stale answers than this in one exchange are a flood, and the exchange fails.
 constexpr int MaxStaleAnswers = 64;
 
-// Thrown inside Transfer when the reply does not answer this request.
-struct SessionMismatch {};
 // Thrown inside the exchange when a message passes its bounds; the exchange ends there.
 struct MessageCut {};
 constexpr const char* CutTag = "--message cut--";
@@ -355,7 +353,7 @@ json::Object DeviceRequest::Transfer(std::string& raw)
         }
         raw += answer.message.bytes;
         if (!answer.object || !Answers(*answer.object, session))
-            throw SessionMismatch{};
+            return ErrorObject();
         return std::move(*answer.object);
     } catch (abi::__forced_unwind&) {
         throw; // a cancelled thread must finish unwinding
