@@ -114,9 +114,7 @@ TEST_F(ContactPageTest, LaterShowsAskForTheCountAgainOnlyWhenItIsNotKnown)
     EXPECT_TRUE(WaitFor([this] { return !dialog->homePage->GetPath(HomePage::CallRecordFolder).empty(); }));
     Drain();
     const auto show = [this] {
-        dialog->OnCommand(ControlId::NavHome);
-        dialog->OnCommand(ControlId::NavContact);
-        Drain();
+        ShowAgain();
         return dialog->DataPage(ControlId::NavContact)->statusLabel->labelText;
     };
     // Unplugged at the first show; asked again at the next one.

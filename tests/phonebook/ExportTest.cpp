@@ -199,12 +199,6 @@ TEST_F(ExportTest, AFailureHalfWayLeavesTheOldFileAsItWasAndNothingBesideIt)
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     };
-    const auto folderHolds = [this] {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        return names;
-    };
     ASSERT_EQ(Export({Entry(L"张三", L"销售部")}), DatabaseExport::Result::Done);
     fs::permissions(database, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const std::string before = bytesOf(database);
@@ -226,14 +220,14 @@ TEST_F(ExportTest, AFailureHalfWayLeavesTheOldFileAsItWasAndNothingBesideIt)
                                             events, problems),
                      std::runtime_error);
         EXPECT_TRUE(bytesOf(database) == before) << "the old file changed";
-        EXPECT_EQ(folderHolds(), std::vector<std::string>{"QXN.db"});
+        EXPECT_EQ(PhonebookTest::FolderNames(folder), std::vector<std::string>{"QXN.db"});
     }
     // Written into, the file keeps its permissions; and nothing is left beside it.
     ASSERT_EQ(Export(entries, false), DatabaseExport::Result::Done);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM InsideContact")[0][0], "5");
     EXPECT_EQ(fs::status(database).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(folderHolds(), std::vector<std::string>{"QXN.db"});
+    EXPECT_EQ(PhonebookTest::FolderNames(folder), std::vector<std::string>{"QXN.db"});
 }
 
 TEST_F(ExportTest, ReadOnlyTemplateGivesAWritableDatabase)

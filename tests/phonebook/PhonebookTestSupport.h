@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sqlite3.h>
 #include <string>
@@ -47,6 +48,16 @@ inline std::vector<std::pair<int, int>> Heard(const std::vector<json::Object>& r
             heard.emplace_back(number(data, Data::Key::Begin), number(data, Data::Key::Count));
     }
     return heard;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Rows of a query on a database file, each as texts.

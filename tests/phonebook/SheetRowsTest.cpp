@@ -1,7 +1,6 @@
 // Rows of the phone-book sheets turned into cards and entries, and back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +8,7 @@
 #include "app/phonebook/SheetFile.h"
 #include "app/phonebook/SheetNames.h"
 #include "app/phonebook/spreadsheet/XlsWriter.h"
+#include "tests/phonebook/PhonebookTestSupport.h"
 #include "tests/util/TempFolder.h"
 #include "util/FileOps.h"
 
@@ -16,15 +16,7 @@ namespace {
 
 using Rows = std::vector<std::vector<std::wstring>>;
 
-// The names in a folder.
-std::vector<std::string> Names(const std::filesystem::path& folder)
-{
-    std::vector<std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using PhonebookTest::FolderNames;
 
 template <class Record, std::size_t N>
 std::vector<Record> Read(const SheetColumns::Column<Record> (&columns)[N], const Rows& rows,
@@ -123,7 +115,7 @@ TEST(SheetRowsTest, WritingThatFailsLeavesNoSheet)
     EXPECT_THROW(writeRows("sheet.template"), Spreadsheet::Error);
     EXPECT_EQ(writeRows("missing.template"), -1);
     // Nothing is left behind, under its name or another.
-    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"empty.template", "sheet.template"}));
+    EXPECT_EQ(FolderNames(folder.path()), (std::vector<std::string>{"empty.template", "sheet.template"}));
 }
 
 // The program may die while a sheet is written: the working folder never lists a sheet that
@@ -139,14 +131,14 @@ TEST(SheetRowsTest, ANewSheetAppearsUnderItsNameOnlyWhenWhole)
                           [&](int, int) { listedWhileWriting.push_back(Util::Folder::GetFiles(listing).size()); }),
         0);
     EXPECT_EQ(listedWhileWriting, (std::vector<std::size_t>{0, 0, 0}));
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"通讯录新.xls"});
+    EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"通讯录新.xls"});
     std::vector<std::wstring> problems;
     EXPECT_EQ(ReadContactSheet(folder.wide("通讯录新.xls"), problems, [](int, int) {})->size(), 3u);
 
     // A name already taken is never written over.
     EXPECT_EQ(WriteContactSheet(folder.wide("通讯录新.xls"), {}, [](int, int) {}), -1);
     EXPECT_EQ(ReadContactSheet(folder.wide("通讯录新.xls"), problems, [](int, int) {})->size(), 3u);
-    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"通讯录新.xls"});
+    EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"通讯录新.xls"});
 }
 
 } // namespace
