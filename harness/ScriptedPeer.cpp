@@ -59,7 +59,7 @@ void ScriptedPeer::Plug()
     DeviceInterface::PipeResult fromPc = DeviceInterface::ListenPipe(devicePath_, DeviceInterface::kWritePipe);
     if (!toPc.fd.IsValid() || !fromPc.fd.IsValid())
         throw std::system_error(toPc.error != 0 ? toPc.error : fromPc.error, std::generic_category(), devicePath_);
-    DeviceInterface::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    Util::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake.IsValid())
         throw std::system_error(errno, std::generic_category(), "eventfd");
 
@@ -161,7 +161,7 @@ void ScriptedPeer::Accept(Pipe pipe)
                 continue;
             return;
         }
-        auto connection = std::make_shared<DeviceInterface::UniqueFd>(fd);
+        auto connection = std::make_shared<Util::UniqueFd>(fd);
         if (pipe == Pipe::FromPc) {
             // Frames the program wrote before it reconnected still count, in order.
             Connection old;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "usb/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 namespace Harness {
 
@@ -88,7 +88,7 @@ public:
     void SetResponder(Responder responder);
 
 private:
-    using Connection = std::shared_ptr<DeviceInterface::UniqueFd>;
+    using Connection = std::shared_ptr<Util::UniqueFd>;
 
     void Serve();
     void Receive(const Connection& connection);
@@ -105,9 +105,9 @@ private:
     std::string devicePath_;
 
     // Owned by Plug/Stop; the serving thread only reads them.
-    DeviceInterface::UniqueFd toPcListener_;
-    DeviceInterface::UniqueFd fromPcListener_;
-    DeviceInterface::UniqueFd wake_;
+    Util::UniqueFd toPcListener_;
+    Util::UniqueFd fromPcListener_;
+    Util::UniqueFd wake_;
     std::thread server_;
 
     mutable std::mutex mutex_;

@@ -18,7 +18,7 @@ namespace Standin {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using DeviceInterface::UniqueFd;
+using Util::UniqueFd;
 
 // Frames are at most 1963 bytes; anything longer is not one of ours and is cut.
 constexpr std::size_t RecordBuffer = 65536;

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string>
 
-#include "usb/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 namespace Standin {
 
@@ -44,11 +44,11 @@ private:
     void DropClosedReaders();
 
     std::string path_;
-    DeviceInterface::UniqueFd readListener_; // PIPE00: telephone to PC
-    DeviceInterface::UniqueFd writeListener_; // PIPE01: PC to telephone
-    DeviceInterface::UniqueFd wake_;
-    std::deque<DeviceInterface::UniqueFd> readers_; // oldest first
-    std::deque<DeviceInterface::UniqueFd> writers_;
+    Util::UniqueFd readListener_; // PIPE00: telephone to PC
+    Util::UniqueFd writeListener_; // PIPE01: PC to telephone
+    Util::UniqueFd wake_;
+    std::deque<Util::UniqueFd> readers_; // oldest first
+    std::deque<Util::UniqueFd> writers_;
     std::size_t connections_ = 0;
 };
 

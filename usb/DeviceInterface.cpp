@@ -36,9 +36,9 @@ int WithPipeAddress(const std::string& folder, const std::string& name, Use use)
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::string path = folder + "/" + name;
-    UniqueFd folderFd;
+    Util::UniqueFd folderFd;
     if (path.size() >= sizeof address.sun_path) {
-        folderFd = UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folderFd = Util::UniqueFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!folderFd.IsValid())
             return errno;
         path = "/proc/self/fd/" + std::to_string(folderFd.Get()) + "/" + name;
@@ -55,7 +55,7 @@ int WithPipeAddress(const std::string& folder, const std::string& name, Use use)
 int ProbePipe(const std::string& devicePath, const std::string& pipeName)
 {
     return WithPipeAddress(devicePath, pipeName, [](const sockaddr* address, socklen_t size) {
-        UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        Util::UniqueFd probe(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
         if (!probe.IsValid())
             return errno;
         if (::connect(probe.Get(), address, size) == 0)
@@ -120,7 +120,7 @@ bool IsDevicePresent(const std::string& devicePath, int* error)
 PipeResult ConnectPipe(const std::string& devicePath, const std::string& pipeName)
 {
     PipeResult result;
-    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Util::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.IsValid()) {
         result.error = errno;
         return result;
@@ -147,7 +147,7 @@ PipeResult ListenPipe(const std::string& devicePath, const std::string& pipeName
     struct stat info {};
     if (::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode))
         ::unlink(path.c_str());
-    UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    Util::UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd.IsValid()) {
         result.error = errno;
         return result;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "usb/UniqueFd.h"
+#include "util/UniqueFd.h"
 
 // The device-interface layer under UsbPort. The interface-class folder holds one sub-folder per
 // present device; its path is the device path. Inside it the device listens on two SOCK_SEQPACKET
@@ -32,7 +32,7 @@ std::vector<std::string> ListDevicePaths();
 bool IsDevicePresent(const std::string& devicePath, int* error = nullptr);
 
 struct PipeResult {
-    UniqueFd fd;
+    Util::UniqueFd fd;
     int error = 0; // errno of the failure; 0 on success
 };
 // Connects to a pipe of the device; a blocking socket on success. Never waits for the device to

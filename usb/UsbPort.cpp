@@ -19,7 +19,7 @@ namespace UsbPort {
 namespace {
 
 using DeviceInterface::IoStatus;
-using Pipe = std::shared_ptr<DeviceInterface::UniqueFd>;
+using Pipe = std::shared_ptr<Util::UniqueFd>;
 
 constexpr int kOpenAttempts = 100;
 constexpr int kReadWaitMs = 3000;
@@ -104,7 +104,7 @@ bool OpenPipe(Pipe& handle, const char* pipeName)
         if (result.fd.IsValid()) {
             std::printf("Opened successfully.\n");
             std::lock_guard lock(s_pipeMutex_);
-            handle = std::make_shared<DeviceInterface::UniqueFd>(std::move(result.fd));
+            handle = std::make_shared<Util::UniqueFd>(std::move(result.fd));
             return true;
         }
         std::printf("Failed to open (%s) = %d", path.c_str(), result.error);

@@ -14,6 +14,7 @@
 
 #include "util/Paths.h"
 #include "util/StringOp.h"
+#include "util/UniqueFd.h"
 
 namespace Util {
 namespace {
@@ -30,26 +31,6 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 using DirPtr = std::unique_ptr<DIR, DirCloser>;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool close()
-    {
-        if (fd_ < 0)
-            return true;
-        const bool ok = ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
 
 std::string native(const std::wstring& path)
 {
@@ -88,21 +69,6 @@ bool renameNoReplace(const std::string& from, const std::string& to)
     if (exists(to))
         return false;
     return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // A fresh name in the target's folder. It does not repeat the target's name, so a target whose
@@ -189,6 +155,19 @@ void deleteTree(const std::string& dir)
 
 } // namespace
 
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
 namespace File {
 
 bool Exist(const std::wstring& path)
@@ -201,8 +180,8 @@ bool Create(const std::wstring& path)
     if (Exist(path))
         return false;
     // Never empties a file that exists but cannot be read.
-    const Descriptor fd(::open(native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    return fd.get() >= 0;
+    const UniqueFd fd(::open(native(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    return fd.Get() >= 0;
 }
 
 bool Destroy(const std::wstring& path)
@@ -221,14 +200,14 @@ bool WriteAllContent(const std::wstring& path, const std::string& bytes)
     // Written beside the target and moved over it, so a failed write never leaves half a file.
     const std::string target = native(path);
     const std::string temporary = uniqueSibling(target);
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.Get() < 0)
         return false;
     struct stat info {};
     if (stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-        fchmod(fd.get(), info.st_mode & 07777);
-    const bool written = writeAll(fd.get(), bytes);
-    if (!fd.close() || !written || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        fchmod(fd.Get(), info.st_mode & 07777);
+    const bool written = WriteAll(fd.Get(), bytes);
+    if (!fd.Close() || !written || std::rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }
@@ -238,17 +217,17 @@ bool WriteAllContent(const std::wstring& path, const std::string& bytes)
 std::string ReadAllContent(const std::wstring& path)
 {
     const std::string name = native(path);
-    Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    UniqueFd fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0)
         return {};
     struct stat info {};
-    if (fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode))
+    if (fstat(fd.Get(), &info) != 0 || S_ISDIR(info.st_mode))
         return {};
     std::string bytes;
     bytes.reserve(static_cast<size_t>(std::max<off_t>(info.st_size, 0)));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

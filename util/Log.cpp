@@ -1,16 +1,15 @@
 #include "util/Log.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 #include "util/StringOp.h"
+#include "util/UniqueFd.h"
 
 namespace Util {
 namespace {
@@ -18,36 +17,14 @@ std::atomic<bool> s_writeLog_{true};
 // Only one writer at a time moves the file aside.
 std::mutex s_rotation;
 
-// The log file opened for appending; closed when it goes.
-class AppendFile {
-public:
-    explicit AppendFile(const std::string& path) { Open(path); }
-    ~AppendFile() { Close(); }
-    AppendFile(const AppendFile&) = delete;
-    AppendFile& operator=(const AppendFile&) = delete;
-
-    bool IsOpen() const { return fd_ >= 0; }
-    int Get() const { return fd_; }
-    void Reopen(const std::string& path)
-    {
-        Close();
-        Open(path);
-    }
-
-private:
-    void Open(const std::string& path) { fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666); }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
-
-    int fd_ = -1;
-};
+UniqueFd OpenForAppending(const std::string& path)
+{
+    return UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+}
 
 // Moves the open file aside when `adding` more bytes would take it past the limit, and opens a
 // new one in its place. When the move fails the line goes on into the file as it is.
-void MakeRoom(AppendFile& file, const std::string& path, std::size_t adding)
+void MakeRoom(UniqueFd& file, const std::string& path, std::size_t adding)
 {
     struct stat opened {};
     if (::fstat(file.Get(), &opened) != 0 || opened.st_size == 0 ||
@@ -60,7 +37,7 @@ void MakeRoom(AppendFile& file, const std::string& path, std::size_t adding)
         ::stat(path.c_str(), &current) == 0 && current.st_dev == opened.st_dev && current.st_ino == opened.st_ino;
     if (stillThere && ::rename(path.c_str(), (path + ".1").c_str()) != 0)
         return;
-    file.Reopen(path);
+    file = OpenForAppending(path);
 }
 
 } // namespace
@@ -80,8 +57,8 @@ bool WriteLog(const std::wstring& path, const std::string& tag, const std::strin
     if (!s_writeLog_)
         return false;
     const std::string filePath = Text::StringOp::ToUTF8(path);
-    AppendFile file(filePath);
-    if (!file.IsOpen())
+    UniqueFd file = OpenForAppending(filePath);
+    if (!file.IsValid())
         return false;
 
     const std::time_t now = std::time(nullptr);
@@ -93,12 +70,9 @@ bool WriteLog(const std::wstring& path, const std::string& tag, const std::strin
     // Every LF reaches the file as CR LF, those inside the text included.
     const std::string line = Text::StringOp::Replace(std::string(stamp) + " " + text + ":" + tag + "\n", "\n", "\r\n");
     MakeRoom(file, filePath, line.size());
-    if (!file.IsOpen())
+    if (!file.IsValid())
         return false;
-    ssize_t written;
-    do {
-        written = ::write(file.Get(), line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
+    WriteAll(file.Get(), line);
     return true;
 }
 

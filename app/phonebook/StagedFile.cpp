@@ -4,45 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
+
+#include "util/UniqueFd.h"
 
 namespace {
-
-// Owns one open file descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int opened) : fd(opened) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int Get() const { return fd; }
-    // Closes now, reporting whether the last writes went through.
-    bool Close() { return ::close(std::exchange(fd, -1)) == 0; }
-
-private:
-    int fd;
-};
-
-bool WriteAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 bool CopyBytes(int from, int to)
 {
@@ -55,7 +23,7 @@ bool CopyBytes(int from, int to)
             return false;
         if (got == 0)
             return true;
-        if (!WriteAll(to, buffer, static_cast<std::size_t>(got)))
+        if (!Util::WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got))))
             return false;
     }
 }
@@ -68,7 +36,7 @@ std::string FolderOf(const std::string& path)
 
 void SyncFolder(const std::string& folder)
 {
-    const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Util::UniqueFd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.Get() >= 0)
         ::fsync(directory.Get());
 }
@@ -78,13 +46,13 @@ void SyncFolder(const std::string& folder)
 StagedFile::StagedFile(const std::string& targetPath, const std::string& source) : target(targetPath)
 {
     static std::atomic<unsigned> copies{0};
-    const Descriptor from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const Util::UniqueFd from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (from.Get() < 0)
         return;
     const std::string name = target.substr(target.rfind('/') + 1);
     const std::string staged =
         FolderOf(target) + "." + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(copies++);
-    Descriptor to(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    Util::UniqueFd to(::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (to.Get() < 0)
         return;
     path = staged;
@@ -115,7 +83,7 @@ bool StagedFile::Commit()
         return false;
     {
         // The permissions go on last: the copy was written whatever they are.
-        const Descriptor staged(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const Util::UniqueFd staged(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         if (staged.Get() < 0 || (mode && ::fchmod(staged.Get(), *mode) != 0) || ::fsync(staged.Get()) != 0) {
             Remove();
             return false;

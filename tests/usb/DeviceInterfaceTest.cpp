@@ -15,6 +15,7 @@
 namespace {
 
 using namespace DeviceInterface;
+using Util::UniqueFd;
 
 TEST(DeviceInterface, ClassFolderLivesUnderTheRuntimeFolder)
 {

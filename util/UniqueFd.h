@@ -1,9 +1,10 @@
 #pragma once
 
+#include <string_view>
 #include <unistd.h>
 #include <utility>
 
-namespace DeviceInterface {
+namespace Util {
 
 // Sole owner of one file descriptor; closes it when it goes.
 class UniqueFd {
@@ -27,14 +28,14 @@ public:
     int Get() const { return fd_; }
     bool IsValid() const { return fd_ >= 0; }
 
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(std::exchange(fd_, -1));
-    }
+    // Closes now; false when the close reports that the last writes did not go through.
+    bool Close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
 
 private:
     int fd_ = -1;
 };
 
-} // namespace DeviceInterface
+// Writes all of `bytes`, again after an interruption; false at the first failure.
+bool WriteAll(int fd, std::string_view bytes);
+
+} // namespace Util
