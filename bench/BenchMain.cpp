@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFigures.h"
 #include "harness/PhoneScript.h"
 #include "harness/ScriptedPeer.h"
 #include "harness/TempEnvironment.h"
@@ -19,12 +20,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using Bench::Clock;
+using Bench::SecondsSince;
 
 constexpr double Megabyte = 1024.0 * 1024.0;
 

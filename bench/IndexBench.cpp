@@ -3,6 +3,7 @@
 // is no index at all. Each runs in a child process of its own so that its peak memory is its
 // own. Prints, asserts nothing.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,5 @@
 // Conversions between wide strings, UTF-8 and the ANSI code page (always GBK here).
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 
@@ -143,7 +144,9 @@ std::string ToUTF8(const std::wstring& text)
 std::wstring FromUTF8(const std::string& utf8)
 {
     std::wstring out;
-    out.reserve(utf8.size());
+    // One character per lead byte: the exact length of valid text, which callers often keep.
+    out.reserve(static_cast<std::size_t>(
+        std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; })));
     const size_t size = utf8.size();
     size_t i = 0;
     while (i < size) {

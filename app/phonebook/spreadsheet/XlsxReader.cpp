@@ -92,40 +92,6 @@ bool ParseIsoDate(const std::string& text, double& serial)
     return serial >= 1;
 }
 
-// As FromUTF8, in a string of its exact length since cells keep it (FromUTF8 reserves a unit
-// per byte); text that is not plain UTF-8 goes to FromUTF8 itself.
-std::wstring Wide(const std::string& utf8)
-{
-    std::size_t count = 0;
-    for (const char c : utf8)
-        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    std::wstring text(count, L'\0');
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = lead < 0x80 ? 1
-            : lead >= 0xF8                     ? 0
-            : lead >= 0xF0                     ? 4
-            : lead >= 0xE0                     ? 3
-            : lead >= 0xC0                     ? 2
-                                               : 0;
-        if (length == 0 || i + length > utf8.size())
-            return FromUTF8(utf8);
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return FromUTF8(utf8);
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c > 0x10FFFF)
-            return FromUTF8(utf8);
-        text[out++] = static_cast<wchar_t>(c);
-        i += length;
-    }
-    return text;
-}
-
 // The UTF-16 unit of an escape "_xHHHH_" at the start of `text`; -1 when there is none.
 int EscapedUnit(std::string_view text)
 {
@@ -201,7 +167,7 @@ public:
         if (inT_)
             text_ += text;
     }
-    std::wstring Take() const { return Wide(text_); }
+    std::wstring Take() const { return FromUTF8(text_); }
 
 private:
     std::string text_;
@@ -421,13 +387,13 @@ private:
             cell.text = inline_.Take();
         } else if (type_ == ValueType::Formula) {
             cell.kind = Cell::Kind::Text;
-            cell.text = Wide(value_);
+            cell.text = FromUTF8(value_);
         } else if (type_ == ValueType::Boolean) {
             cell.kind = Cell::Kind::Boolean;
             cell.number = value_ == "1" || value_ == "true" ? 1 : 0;
         } else if (type_ == ValueType::Error) {
             cell.kind = Cell::Kind::Error;
-            cell.text = Wide(value_);
+            cell.text = FromUTF8(value_);
         } else if (type_ == ValueType::Date) {
             if (ParseIsoDate(value_, cell.number)) {
                 cell.kind = Cell::Kind::Number;
@@ -435,7 +401,7 @@ private:
                     cell.format = DateFormat();
             } else {
                 cell.kind = Cell::Kind::Text;
-                cell.text = Wide(value_);
+                cell.text = FromUTF8(value_);
             }
         } else if (!value_.empty()) {
             if (!ParseNumber(value_, cell.number))
