@@ -33,6 +33,13 @@ std::string BinaryWorkbookTypes()
            R"(<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/></Types>)";
 }
 
+std::string BinaryWorkbookRelationship()
+{
+    return R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship )"
+           R"(Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+           R"(Target="xl/workbook.bin"/></Relationships>)";
+}
+
 const Case Cases[] = {
     {"missing file", Problem::CannotRead, [](const auto&) {}},
     {"empty file", Problem::NotSpreadsheet, [](const auto& path) { SheetTest::WriteBytes(path, ""); }},
@@ -50,7 +57,10 @@ const Case Cases[] = {
      }},
     {".xlsb", Problem::Unsupported,
      [](const auto& path) {
-         SheetTest::WriteZip(path, {{"[Content_Types].xml", BinaryWorkbookTypes()}, {"xl/workbook.bin", "bin"}});
+         SheetTest::WriteZip(path,
+                             {{"[Content_Types].xml", BinaryWorkbookTypes()},
+                              {"_rels/.rels", BinaryWorkbookRelationship()},
+                              {"xl/workbook.bin", "bin"}});
      }},
     {"zip that is no workbook", Problem::NotSpreadsheet,
      [](const auto& path) {

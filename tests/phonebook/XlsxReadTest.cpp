@@ -2,6 +2,7 @@
 // sparse rows, the first worksheet in workbook order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/phonebook/spreadsheet/Workbook.h"
@@ -145,24 +146,166 @@ TEST(XlsxRead, EscapedCharactersInStringsAreDecoded)
                                R"(<si><t>a_x005f__x005F_b</t></si>)";
     const std::string sheet =
         R"(<row r="1"><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c>)"
-        R"(<c t="s"><v>4</v></c><c t="inlineStr"><is><r><t>_x0009_制表</t></r><r><t>_x005F_</t></r></is></c></row>)";
+        R"(<c t="s"><v>4</v></c><c t="inlineStr"><is><r><t>_x0009_制表</t></r><r><t>_x005F_</t></r></is></c>)"
+        R"(<c t="str"><f>A1</f><v>一_x000D_二_x005F_x0041_</v></c></row>)";
     TempFolder folder;
     SheetTest::WriteXlsx(folder.path() / "escapes.xlsx", SheetTest::SimpleXlsx(sheet, shared));
-    // Each <t> is decoded on its own: an escape cut across two runs stays as written.
-    const Rows expected = {
-        {L"一\r二", L"_x0041_", L"JK_x0043_", L"\U0001F600 _x00G1_ _X0041_ _x0041", L"a__b", L"\t制表_"}};
+    // Each <t> is decoded on its own: an escape cut across two runs stays as written. A formula's
+    // text result is decoded as any other string.
+    const Rows expected = {{L"一\r二", L"_x0041_", L"JK_x0043_", L"\U0001F600 _x00G1_ _X0041_ _x0041", L"a__b",
+                            L"\t制表_", L"一\r二_x0041_"}};
     EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "escapes.xlsx"), expected);
     EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "escapes.xlsx"), expected);
 }
 
-TEST(XlsxRead, ASharedStringCellWithoutAValueIsEmpty)
+TEST(XlsxRead, SharedStringAndBooleanCellsWithoutAValueAreEmpty)
 {
+    // A boolean formula never calculated has no value: it neither reads FALSE nor widens the sheet.
     TempFolder folder;
     SheetTest::WriteXlsx(folder.path() / "novalue.xlsx",
                          SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"/><c r="B1" t="s"><v></v></c>)"
-                                               R"(<c r="C1" t="s"><v>0</v></c></row>)",
+                                               R"(<c r="C1" t="s"><v>0</v></c><c r="D1" t="b"><v>1</v></c></row>)"
+                                               R"(<row r="2"><c r="A2" t="b"/><c r="B2" t="b"><f>A1=B1</f></c>)"
+                                               R"(<c r="E2" t="b"><v></v></c></row><row r="3"><c r="F3" t="b"/></row>)",
                                                "<si><t>有</t></si>"));
-    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "novalue.xlsx"), (Rows{{L"", L"", L"有"}}));
+    const Rows expected = {{L"", L"", L"有", L"TRUE"}};
+    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "novalue.xlsx"), expected);
+    EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "novalue.xlsx"), expected);
+}
+
+TEST(XlsxRead, IsoDateCellsAreTheDatesAndTimesTheyNameInEitherDateSystem)
+{
+    // Style 1 is a date format, 2 a time format; cells without one get a format for their value.
+    const std::string styles =
+        R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy\-mm\-dd"/></numFmts>)"
+        R"(<cellXfs count="3"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="20"/></cellXfs>)";
+    struct Case {
+        std::string text;
+        int style;
+        const wchar_t* value;
+        const wchar_t* displayed;
+    };
+    for (const bool date1904 : {false, true}) {
+        // The day a time alone lies on: day 0 of the workbook's system.
+        const std::string dayZero = date1904 ? "1904-01-01" : "1899-12-31";
+        const Case cases[] = {
+            {"2015-03-05", 0, L"2015/3/5", L"2015/3/5"},
+            {"2015-03-05", 1, L"2015/3/5", L"2015-03-05"},
+            {"2015-03-05T00:00:00.000Z", 0, L"2015/3/5", L"2015/3/5"},
+            {"2015-03-05T12:30:01.894", 0, L"2015/3/5 12:30:02", L"2015/3/5 12:30"},
+            {"2015-03-05T18:00", 1, L"2015/3/5 18:00:00", L"2015-03-05"},
+            {"9999-12-31", 0, L"9999/12/31", L"9999/12/31"},
+            {"23:44:51.894", 0, L"23:44:52", L"23:44:52"},
+            {"23:44:51.894", 2, L"23:44:52", L"23:44"},
+            {"T08:05Z", 0, L"8:05:00", L"8:05:00"},
+            {dayZero, 2, L"0:00:00", L"0:00"},
+            {dayZero + "T23:44:51", 0, L"23:44:51", L"23:44:51"},
+            // Not dates: read as they are written.
+            {"2015-02-29", 0, L"2015-02-29", L"2015-02-29"},
+            {"2015-3-5", 0, L"2015-3-5", L"2015-3-5"},
+            {"2015-03-05T24:00:00", 0, L"2015-03-05T24:00:00", L"2015-03-05T24:00:00"},
+            {"2015-03-05T12:00:00+08:00", 0, L"2015-03-05T12:00:00+08:00", L"2015-03-05T12:00:00+08:00"},
+            {"2015-03-05 12:00:00", 0, L"2015-03-05 12:00:00", L"2015-03-05 12:00:00"},
+            {"1899-12-29", 1, L"1899-12-29", L"1899-12-29"},
+            {"三月五日", 1, L"三月五日", L"三月五日"},
+        };
+        SCOPED_TRACE(date1904 ? "1904 system" : "1900 system");
+        std::string row;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            row += R"(<c t="d" s=")" + std::to_string(cases[i].style) + R"("><v>)" + cases[i].text + "</v></c>";
+        auto parts = SheetTest::SimpleXlsx(R"(<row r="1">)" + row + "</row>", {}, styles);
+        if (date1904)
+            parts.workbook.replace(parts.workbook.find("<sheets>"), 0, R"(<workbookPr date1904="1"/>)");
+        TempFolder folder;
+        SheetTest::WriteXlsx(folder.path() / "dates.xlsx", parts);
+        const Rows byValue = ReadAll<ExcelWorkbook>(folder, "dates.xlsx");
+        const Rows displayed = ReadAll<WpsWorkbook>(folder, "dates.xlsx");
+        ASSERT_EQ(byValue.size(), 1u);
+        ASSERT_EQ(byValue[0].size(), std::size(cases));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            EXPECT_EQ(byValue[0][i], cases[i].value) << cases[i].text;
+            EXPECT_EQ(displayed[0][i], cases[i].displayed) << cases[i].text;
+        }
+    }
+}
+
+TEST(XlsxRead, TheWorkbookPartsOwnContentTypeTellsABinaryWorkbook)
+{
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string binary = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
+    const std::string main = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+    const auto byExtension = [](const std::string& extension, const std::string& type) {
+        return R"(<Default Extension=")" + extension + R"(" ContentType=")" + type + R"("/>)";
+    };
+    const auto byName = [](const std::string& part, const std::string& type) {
+        return R"(<Override PartName=")" + part + R"(" ContentType=")" + type + R"("/>)";
+    };
+    struct Case {
+        const char* name;
+        std::string types;
+        std::string workbook; // its name in xl/
+        bool refused;
+    };
+    const Case cases[] = {
+        // As a JavaScript spreadsheet library writes its packages.
+        {"the extension bin is binary, the workbook XML",
+         byExtension("bin", binary) + byExtension("XML", "application/xml") + byName("/xl/workbook.xml", main),
+         "workbook.xml", false},
+        {"an XML workbook named .bin", byName("/XL/Workbook.bin", main), "workbook.bin", false},
+        {"the workbook's own type is binary", byExtension("xml", main) + byName("/xl/workbook.xml", binary),
+         "workbook.xml", true},
+        {"the workbook's extension is binary", byExtension("BIN", binary), "workbook.bin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parts =
+            SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>读入</t></is></c></row>)");
+        std::vector<std::pair<std::string, std::string>> entries = {
+            {"[Content_Types].xml",
+             R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)" + c.types + "</Types>"},
+            {"_rels/.rels",
+             R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+             R"(<Relationship Id="rId1" Type=")" +
+                 rel + R"(/officeDocument" Target="xl/)" + c.workbook + R"("/></Relationships>)"},
+            {"xl/" + c.workbook, parts.workbook},
+            {"xl/_rels/" + c.workbook + ".rels", parts.workbookRels}};
+        for (const auto& [name, content] : parts.others)
+            entries.emplace_back(name, content);
+        TempFolder folder;
+        SheetTest::WriteZip(folder.path() / "types.xlsx", entries);
+        if (c.refused) {
+            ExcelWorkbook excel;
+            try {
+                excel.Open(excel.CreateApplication(), folder.wide("types.xlsx"));
+                ADD_FAILURE() << "opened";
+            } catch (const Spreadsheet::Error& error) {
+                EXPECT_EQ(error.GetProblem(), Spreadsheet::Problem::Unsupported) << error.what();
+            }
+        } else {
+            EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "types.xlsx"), (Rows{{L"读入"}}));
+        }
+    }
+}
+
+TEST(XlsxRead, EntriesNamedWithBackslashesAreReadAsWithSlashes)
+{
+    // A package zipped again on Windows: every entry below the root named with backslashes.
+    const auto parts =
+        SheetTest::SimpleXlsx(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" s="0"><v>0.5</v></c></row>)",
+                              "<si><t>反斜杠</t></si>", R"(<cellXfs count="1"><xf numFmtId="10"/></cellXfs>)");
+    std::vector<std::pair<std::string, std::string>> entries = {{"[Content_Types].xml", parts.contentTypes},
+                                                                {"_rels\\.rels", parts.rootRels},
+                                                                {"xl\\workbook.xml", parts.workbook},
+                                                                {"xl\\_rels\\workbook.xml.rels", parts.workbookRels}};
+    for (const auto& [part, content] : parts.others) {
+        std::string name = part;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        entries.emplace_back(name, content);
+    }
+    TempFolder folder;
+    SheetTest::WriteZip(folder.path() / "windows.xlsx", entries);
+    EXPECT_EQ(ReadAll<ExcelWorkbook>(folder, "windows.xlsx"), (Rows{{L"反斜杠", L"0.5"}}));
+    EXPECT_EQ(ReadAll<WpsWorkbook>(folder, "windows.xlsx"), (Rows{{L"反斜杠", L"50.00%"}}));
 }
 
 TEST(XlsxRead, PartNamesCompareWithoutLetterCase)

@@ -1,5 +1,6 @@
 #include "app/phonebook/spreadsheet/OoxmlPackage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <libxml/parser.h>
@@ -74,9 +75,6 @@ int ErrorMemory(voidpf, voidpf)
 {
     return 0;
 }
-
-// Case-insensitive lookups of minizip compare part names in ASCII, as the package format does.
-constexpr int IgnoreCase = 2;
 
 std::string_view View(const xmlChar* text)
 {
@@ -370,6 +368,17 @@ std::string_view Attributes::Get(Namespace space, std::string_view localName) co
     return {};
 }
 
+bool SamePartName(std::string_view one, std::string_view other)
+{
+    const auto folded = [](char c) {
+        if (c >= 'A' && c <= 'Z')
+            return static_cast<char>(c - 'A' + 'a');
+        return c == '\\' ? '/' : c;
+    };
+    return one.size() == other.size() &&
+        std::equal(one.begin(), one.end(), other.begin(), [&](char a, char b) { return folded(a) == folded(b); });
+}
+
 struct Package::Zip {
     MemoryFile memory;
     unzFile file = nullptr;
@@ -377,6 +386,21 @@ struct Package::Zip {
     {
         if (file != nullptr)
             unzClose(file);
+    }
+
+    // Makes the entry of the part the current one; false when there is none.
+    bool Locate(const std::string& part) const
+    {
+        std::string name(part.size() + 1, '\0');
+        for (int status = unzGoToFirstFile(file); status == UNZ_OK; status = unzGoToNextFile(file)) {
+            unz_file_info64 info{};
+            if (unzGetCurrentFileInfo64(file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
+                                        0) != UNZ_OK)
+                return false;
+            if (info.size_filename == part.size() && SamePartName(std::string_view(name.data(), part.size()), part))
+                return true;
+        }
+        return false;
     }
 };
 
@@ -404,13 +428,13 @@ Package::~Package() = default;
 
 bool Package::Has(const std::string& part) const
 {
-    return unzLocateFile(zip_->file, part.c_str(), IgnoreCase) == UNZ_OK;
+    return zip_->Locate(part);
 }
 
 bool Package::Parse(const std::string& part, Handler& handler) const
 {
     unzFile zip = zip_->file;
-    if (unzLocateFile(zip, part.c_str(), IgnoreCase) != UNZ_OK)
+    if (!zip_->Locate(part))
         return false;
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)

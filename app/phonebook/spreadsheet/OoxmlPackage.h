@@ -98,6 +98,10 @@ enum class XmlReader { Scanner, Libxml2 };
 // events, so the caller reads the package again with XmlReader::Libxml2.
 struct Declined {};
 
+// Part names compare without letter case, as in the package format, and with a backslash as a
+// slash: packages zipped again on Windows name their entries so.
+bool SamePartName(std::string_view one, std::string_view other);
+
 struct Relationship {
     std::string type;
     std::string target; // the part's name in the package
@@ -111,7 +115,7 @@ public:
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
 
-    // Part names compare without letter case, as in the package format.
+    // Part names compare as SamePartName does.
     bool Has(const std::string& part) const;
     // Streams the part through the handler; false when there is no such part. Throws Error:
     // Damaged for broken XML or a broken entry, TooLarge past Limits::PartBytes, and whatever the

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -23,7 +22,10 @@ using Util::Text::StringOp::FromUTF8;
 using Util::Text::StringOp::ToUTF8;
 
 constexpr char BinaryWorkbookType[] = "application/vnd.ms-excel.sheet.binary.macroEnabled.main";
+// The built-in formats a date without a date format of its own is shown in.
 constexpr int ShortDateFormat = 14;
+constexpr int TimeFormat = 21;
+constexpr int DateTimeFormat = 22;
 
 [[noreturn]] void Binary()
 {
@@ -78,18 +80,76 @@ bool ParseNumber(const std::string& text, double& value)
     return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
 }
 
-// An ISO 8601 date ("t=d" cells) as a serial day number of the 1900 system.
-bool ParseIsoDate(const std::string& text, double& serial)
+// The number written in the `width` digits at `at`, which it then passes.
+bool Digits(std::string_view text, std::size_t& at, std::size_t width, int& value)
 {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    double second = 0;
-    const int fields = std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%lf", &year, &month, &day, &hour, &minute, &second);
-    if (fields != 3 && fields != 6)
+    if (text.size() - at < width)
         return false;
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    value = 0;
+    for (const char c : text.substr(at, width)) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    at += width;
+    return true;
+}
+
+bool Take(std::string_view text, std::size_t& at, char c)
+{
+    if (at >= text.size() || text[at] != c)
         return false;
-    serial = DateText::Serial(year, month, day, hour * 3600 + minute * 60 + second);
-    return serial >= 1;
+    ++at;
+    return true;
+}
+
+// The serial day number, in the workbook's date system, of the ISO 8601 text of a "t=d" cell:
+// a date (2015-03-05), a date and time (2015-03-05T12:30:01.894, a trailing Z allowed) or a time
+// alone (23:44:51.894), which lies on day 0 as a time typed into a cell does. The text names the
+// date itself, whatever the system counts from. Empty for text that names no date the workbook
+// can show (a zone offset, a day past the month's end, a date before the system's first day).
+std::optional<double> IsoSerial(std::string_view text, bool date1904)
+{
+    std::size_t at = 0;
+    int year = 0, month = 0, day = 0;
+    const bool hasDate = text.size() > 4 && text[4] == '-';
+    if (hasDate &&
+        !(Digits(text, at, 4, year) && Take(text, at, '-') && Digits(text, at, 2, month) && Take(text, at, '-') &&
+          Digits(text, at, 2, day) && month >= 1 && month <= 12 && day >= 1 && day <= 31))
+        return std::nullopt;
+    double seconds = 0;
+    if (Take(text, at, 'T') || !hasDate) {
+        int hour = 0, minute = 0, second = 0;
+        if (!Digits(text, at, 2, hour) || !Take(text, at, ':') || !Digits(text, at, 2, minute) || hour > 23 ||
+            minute > 59)
+            return std::nullopt;
+        if (Take(text, at, ':')) {
+            if (!Digits(text, at, 2, second) || second > 59)
+                return std::nullopt;
+            double fraction = 0;
+            double scale = 0.1;
+            if (Take(text, at, '.')) {
+                const std::size_t digits = at;
+                for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, scale /= 10)
+                    fraction += (text[at] - '0') * scale;
+                if (at == digits)
+                    return std::nullopt;
+            }
+            seconds = second + fraction;
+        }
+        seconds += hour * 3600 + minute * 60;
+        Take(text, at, 'Z');
+    }
+    if (at != text.size())
+        return std::nullopt;
+    if (!hasDate)
+        return seconds / 86400;
+    // The day must be one of its month, and one the system shows.
+    const double serial = DateText::Serial(year, month, day, 0, date1904);
+    const auto date = DateText::FromSerial(serial, date1904);
+    if (!date || date->year != year || date->month != month || date->day != day)
+        return std::nullopt;
+    return serial + seconds / 86400;
 }
 
 // The UTF-16 unit of an escape "_xHHHH_" at the start of `text`; -1 when there is none.
@@ -387,7 +447,9 @@ private:
             cell.text = inline_.Take();
         } else if (type_ == ValueType::Formula) {
             cell.kind = Cell::Kind::Text;
-            cell.text = FromUTF8(value_);
+            cell.text = FromUTF8(value_.find("_x") == std::string::npos ? value_ : DecodeEscapes(value_));
+        } else if (type_ == ValueType::Boolean && value_.empty()) {
+            // A boolean without a value (a formula never calculated) holds nothing.
         } else if (type_ == ValueType::Boolean) {
             cell.kind = Cell::Kind::Boolean;
             cell.number = value_ == "1" || value_ == "true" ? 1 : 0;
@@ -395,10 +457,11 @@ private:
             cell.kind = Cell::Kind::Error;
             cell.text = FromUTF8(value_);
         } else if (type_ == ValueType::Date) {
-            if (ParseIsoDate(value_, cell.number)) {
+            if (const auto serial = IsoSerial(value_, sheet_.date1904)) {
                 cell.kind = Cell::Kind::Number;
+                cell.number = *serial;
                 if (!IsDateFormat(sheet_.formats[static_cast<std::size_t>(cell.format)]))
-                    cell.format = DateFormat();
+                    cell.format = DateFormat(*serial);
             } else {
                 cell.kind = Cell::Kind::Text;
                 cell.text = FromUTF8(value_);
@@ -415,20 +478,23 @@ private:
         sheet_.Set(row_, column_, std::move(cell));
     }
 
-    // A date stored as ISO text in a cell without a date format shows as the short date.
-    int DateFormat()
+    // A date stored as ISO text in a cell without a date format shows as the short date, a time
+    // alone as a time, a date with a time of day as both.
+    int DateFormat(double serial)
     {
-        if (dateFormat_ == 0) {
-            sheet_.formats.push_back(BuiltInFormat(ShortDateFormat));
-            dateFormat_ = static_cast<int>(sheet_.formats.size()) - 1;
+        const int id = serial < 1 ? TimeFormat : serial == std::floor(serial) ? ShortDateFormat : DateTimeFormat;
+        int& index = dateFormats_[id];
+        if (index == 0) {
+            sheet_.formats.push_back(BuiltInFormat(id));
+            index = static_cast<int>(sheet_.formats.size()) - 1;
         }
-        return dateFormat_;
+        return index;
     }
 
     SheetData& sheet_;
     const std::vector<std::wstring>& strings_;
     std::size_t styles_;
-    int dateFormat_ = 0;
+    std::map<int, int> dateFormats_; // by built-in id, the index in the sheet's formats
     int row_ = 0;
     int column_ = 0;
     ValueType type_ = ValueType::Number;
@@ -441,26 +507,46 @@ private:
     bool inInline_ = false;
 };
 
-// The workbook part named by the package's relationships, after the checks of its kind.
-std::string WorkbookPart(const Ooxml::Package& package)
+// The content type of a part: the Override that names it, else the Default of its extension.
+std::string ContentTypeOf(const Ooxml::Package& package, const std::string& part)
 {
-    bool binary = false;
+    const std::size_t dot = part.rfind('.');
+    const std::string_view extension = dot == std::string::npos || part.find('/', dot) != std::string::npos
+        ? ""
+        : std::string_view(part).substr(dot + 1);
+    std::optional<std::string> overridden;
+    std::optional<std::string> byExtension;
     StartTags types([&](const Ooxml::Element& element, const Attributes& attributes) {
-        if (element.depth == 1 &&
-            (element.Is(Namespace::ContentTypes, "Override") || element.Is(Namespace::ContentTypes, "Default")))
-            binary = binary || attributes.Get("ContentType") == BinaryWorkbookType;
+        if (element.depth != 1)
+            return;
+        if (element.Is(Namespace::ContentTypes, "Override") && !overridden) {
+            const std::string_view name = attributes.Get("PartName");
+            if (name.starts_with('/') && Ooxml::SamePartName(name.substr(1), part))
+                overridden = attributes.Get("ContentType");
+        } else if (element.Is(Namespace::ContentTypes, "Default") && !byExtension &&
+                   Ooxml::SamePartName(attributes.Get("Extension"), extension)) {
+            byExtension = attributes.Get("ContentType");
+        }
     });
     if (!package.Parse("[Content_Types].xml", types))
         throw Error(Problem::NotSpreadsheet, "the file is a zip archive, not a workbook");
-    if (binary)
-        Binary();
+    return overridden ? *overridden : byExtension.value_or("");
+}
+
+// The workbook part named by the package's relationships, after the checks of its kind. Its
+// content type tells a binary workbook, not its name or the types other parts have: a package
+// may give a binary type to an extension that no part of its workbook uses.
+std::string WorkbookPart(const Ooxml::Package& package)
+{
+    if (!package.Has("[Content_Types].xml"))
+        throw Error(Problem::NotSpreadsheet, "the file is a zip archive, not a workbook");
     std::string workbook;
     for (const auto& [id, relationship] : package.Relationships(""))
         if (relationship.type.ends_with("/officeDocument"))
             workbook = relationship.target;
     if (workbook.empty() || !package.Has(workbook))
         throw Error(Problem::NotSpreadsheet, "the file is an office document, not a workbook");
-    if (workbook.ends_with(".bin"))
+    if (ContentTypeOf(package, workbook) == BinaryWorkbookType)
         Binary();
     return workbook;
 }

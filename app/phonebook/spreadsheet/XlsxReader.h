@@ -12,8 +12,9 @@ bool IsZip(const std::string& bytes);
 
 // Reads the first worksheet, in the workbook's order, of the .xlsx (or .xlsm) package in
 // `bytes`: shared and inline strings (rich text runs joined, phonetic guides left out, _xHHHH_
-// escapes decoded), numbers, booleans, errors and formula results, with each cell's number
-// format. Elements count only in their namespace; part names compare without letter case.
+// escapes decoded), numbers, ISO 8601 dates and times, booleans, errors and formula results,
+// with each cell's number format. Elements count only in their namespace; part names compare
+// without letter case and with a backslash as a slash.
 // Empty when the workbook has no worksheet. Throws Error: NotSpreadsheet for a zip that is no
 // workbook, Unsupported for a binary (.xlsb) workbook, Damaged for a broken archive or XML or
 // a worksheet of another kind, TooLarge past the bounds of Limits.h.
