@@ -2,18 +2,24 @@
 // side in one run:
 //   reading a 10 000-row .xlsx: ExcelWorkbook against /usr/bin/python3 + openpyxl (goal >= 20x),
 //   and every cell the engine reads against the value openpyxl reads;
+//   reading a 10 000-row .xls of plain cell records (texts, numbers, small integers):
+//   ExcelWorkbook against /usr/bin/python3 + xlrd, every cell against the value xlrd reads;
 //   writing a 10 000-row .xls: the template and WriteRow against a headless LibreOffice that
 //   converts the same rows from CSV (goal >= 50x), then scripts/check-xls on what was written.
 // Prints figures, asserts nothing; a comparison whose tool is missing is skipped with a line.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/phonebook/spreadsheet/Biff.h"
+#include "app/phonebook/spreadsheet/ByteOrder.h"
+#include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/Paths.h"
 #include "util/StringOp.h"
@@ -29,6 +35,7 @@ constexpr int Rows = 10000;
 // its best as steady a footing on a busy machine.
 constexpr int EngineReads = 20;
 constexpr int OpenpyxlReads = 5;
+constexpr int XlrdReads = 5;
 
 double SecondsSince(Clock::time_point start)
 {
@@ -60,29 +67,29 @@ std::string Quoted(const std::filesystem::path& path)
 // Every non-empty cell by (row, column) as text.
 using CellTexts = std::map<std::pair<int, int>, std::string>;
 
-// Seconds openpyxl takes to read every value, the best of OpenpyxlReads reads as the script
+// Seconds a Python reader takes to read every value, the best of `rounds` reads as the script
 // measures them (interpreter start-up left out), and the values it read; negative when it
-// cannot run.
-double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::path& book, CellTexts& cells)
+// cannot run. `read` is the body of the timed loop: it sets `rows` from the file sys.argv[1].
+double PythonRead(const std::filesystem::path& work, const std::string& module, const std::string& read, int rounds,
+                  const std::filesystem::path& book, CellTexts& cells)
 {
     const auto script = work / "read.py";
     // Cells go out as "row column x<hex of UTF-8>" after the timing, so no text breaks the lines.
-    std::ofstream(script) << "import sys, time, openpyxl\n"
+    std::ofstream(script) << "import sys, time, " << module
+                          << "\n"
                              "best = None\n"
                              "for _ in range(int(sys.argv[2])):\n"
                              "    start = time.perf_counter()\n"
-                             "    book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
-                             "    rows = [row for row in book.worksheets[0].iter_rows(values_only=True)]\n"
-                             "    took = time.perf_counter() - start\n"
+                          << read
+                          << "    took = time.perf_counter() - start\n"
                              "    best = took if best is None else min(best, took)\n"
-                             "    book.close()\n"
                              "print(best)\n"
                              "for r, row in enumerate(rows):\n"
                              "    for c, value in enumerate(row):\n"
                              "        if value is not None:\n"
                              "            print(r + 1, c + 1, 'x' + str(value).encode('utf-8').hex())\n";
     const auto output = work / "read.out";
-    if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " " + std::to_string(OpenpyxlReads) + " > " +
+    if (!Run("/usr/bin/python3 " + Quoted(script) + " " + Quoted(book) + " " + std::to_string(rounds) + " > " +
              Quoted(output) + " 2>/dev/null"))
         return -1;
     std::ifstream in(output);
@@ -98,6 +105,66 @@ double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::pa
         cells[{row, column}] = text;
     }
     return seconds;
+}
+
+double OpenpyxlRead(const std::filesystem::path& work, const std::filesystem::path& book, CellTexts& cells)
+{
+    return PythonRead(work, "openpyxl",
+                      "    book = openpyxl.load_workbook(sys.argv[1], read_only=True)\n"
+                      "    rows = [row for row in book.worksheets[0].iter_rows(values_only=True)]\n"
+                      "    book.close()\n",
+                      OpenpyxlReads, book, cells);
+}
+
+// xlrd gives every number as a float; whole ones are written as integers, as the engine does.
+// Its empty cells are None.
+double XlrdRead(const std::filesystem::path& work, const std::filesystem::path& book, CellTexts& cells)
+{
+    return PythonRead(
+        work, "xlrd",
+        "    sheet = xlrd.open_workbook(sys.argv[1], on_demand=True).sheet_by_index(0)\n"
+        "    rows = [[None if c.ctype == xlrd.XL_CELL_EMPTY else\n"
+        "             int(c.value) if c.ctype == xlrd.XL_CELL_NUMBER and c.value.is_integer() else c.value\n"
+        "             for c in sheet.row(r)] for r in range(sheet.nrows)]\n",
+        XlrdReads, book, cells);
+}
+
+// Every non-empty cell of the first worksheet through ExcelWorkbook; returns the best time of
+// EngineReads reads.
+double EngineRead(const std::filesystem::path& book, CellTexts& read)
+{
+    const std::wstring path = FromUTF8(book.string());
+    std::vector<std::vector<std::wstring>> rows;
+    double engine = 1e9;
+    for (int round = 0; round < EngineReads; ++round) {
+        rows.clear();
+        const auto start = Clock::now();
+        ExcelWorkbook excel;
+        const auto worksheet = excel.Open(excel.CreateApplication(), path);
+        const auto size = excel.GetUsedSize(worksheet);
+        const auto cells = excel.GetCells(worksheet);
+        for (int row = 1; row <= size.rows; ++row)
+            rows.push_back(excel.ReadRow(cells, row, size.columns));
+        engine = std::min(engine, SecondsSince(start));
+    }
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        for (std::size_t column = 0; column < rows[row].size(); ++column)
+            if (!rows[row][column].empty())
+                read[{static_cast<int>(row) + 1, static_cast<int>(column) + 1}] = ToUTF8(rows[row][column]);
+    return engine;
+}
+
+// How many cells the two readers do not read alike.
+std::size_t Differences(const CellTexts& read, const CellTexts& expected)
+{
+    std::size_t differ = 0;
+    for (const auto& [at, text] : read) {
+        const auto found = expected.find(at);
+        differ += found == expected.end() || found->second != text ? 1 : 0;
+    }
+    for (const auto& [at, text] : expected)
+        differ += read.count(at) == 0 ? 1 : 0;
+    return differ;
 }
 
 void BenchXlsxRead(const std::filesystem::path& work)
@@ -117,25 +184,8 @@ void BenchXlsxRead(const std::filesystem::path& work)
         std::printf("read .xlsx: skipped, /usr/bin/python3 with openpyxl (python3-openpyxl) is not available\n");
         return;
     }
-    const std::wstring path = FromUTF8(book.string());
-    std::vector<std::vector<std::wstring>> rows;
-    double engine = 1e9;
-    for (int round = 0; round < EngineReads; ++round) {
-        rows.clear();
-        const auto start = Clock::now();
-        ExcelWorkbook excel;
-        const auto worksheet = excel.Open(excel.CreateApplication(), path);
-        const auto size = excel.GetUsedSize(worksheet);
-        const auto cells = excel.GetCells(worksheet);
-        for (int row = 1; row <= size.rows; ++row)
-            rows.push_back(excel.ReadRow(cells, row, size.columns));
-        engine = std::min(engine, SecondsSince(start));
-    }
     CellTexts read;
-    for (std::size_t row = 0; row < rows.size(); ++row)
-        for (std::size_t column = 0; column < rows[row].size(); ++column)
-            if (!rows[row][column].empty())
-                read[{static_cast<int>(row) + 1, static_cast<int>(column) + 1}] = ToUTF8(rows[row][column]);
+    const double engine = EngineRead(book, read);
     CellTexts expected;
     const double python = OpenpyxlRead(work, book, expected);
     std::printf("read .xlsx, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", Rows + 1, read.size(),
@@ -144,19 +194,118 @@ void BenchXlsxRead(const std::filesystem::path& work)
         std::printf("; openpyxl failed to read it\n");
         return;
     }
-    std::size_t differ = 0;
-    for (const auto& [at, text] : read) {
-        const auto found = expected.find(at);
-        differ += found == expected.end() || found->second != text ? 1 : 0;
-    }
-    for (const auto& [at, text] : expected)
-        differ += read.count(at) == 0 ? 1 : 0;
+    const std::size_t differ = Differences(read, expected);
     std::printf("; openpyxl (read-only mode) %.1f ms (best of %d); %.1fx faster (goal >= 20x); ", python * 1000,
                 OpenpyxlReads, python / engine);
     if (differ == 0)
         std::printf("every cell as openpyxl reads it\n");
     else
         std::printf("%zu cells differ from openpyxl's values\n", differ);
+}
+
+// A text of the BIFF8 form: 16-bit length, flags, characters of 8 or 16 bits.
+std::string BiffText(const std::wstring& text)
+{
+    bool wide = false;
+    for (const wchar_t c : text)
+        wide = wide || c > 0xFF;
+    std::string out;
+    Spreadsheet::Bytes::Put16(out, static_cast<unsigned>(text.size()));
+    Spreadsheet::Bytes::Put8(out, wide ? 1 : 0);
+    for (const wchar_t c : text) {
+        if (wide)
+            Spreadsheet::Bytes::Put16(out, static_cast<unsigned>(c));
+        else
+            Spreadsheet::Bytes::Put8(out, static_cast<unsigned>(c));
+    }
+    return out;
+}
+
+// An .xls of the benchmark's rows as other writers store plain values: names in LABEL records,
+// numbers in NUMBER records, small integers in RK records.
+std::string PlainRecordsXls()
+{
+    using Spreadsheet::Biff::AppendRecord;
+    namespace Record = Spreadsheet::Biff::Record;
+    auto bof = [](unsigned kind) {
+        std::string d;
+        Spreadsheet::Bytes::Put16(d, Spreadsheet::Biff::Biff8Version);
+        Spreadsheet::Bytes::Put16(d, kind);
+        d.append(12, '\0');
+        return d;
+    };
+    auto cell = [](unsigned row, unsigned column) {
+        std::string d;
+        Spreadsheet::Bytes::Put16(d, row);
+        Spreadsheet::Bytes::Put16(d, column);
+        Spreadsheet::Bytes::Put16(d, 0);
+        return d;
+    };
+    std::string out;
+    AppendRecord(out, Record::Bof, bof(Spreadsheet::Biff::BofGlobals));
+    std::string font(14, '\0');
+    Spreadsheet::Bytes::Set16(font, 0, 200);
+    Spreadsheet::Bytes::Set16(font, 4, 0x7FFF);
+    Spreadsheet::Bytes::Set16(font, 6, 400);
+    AppendRecord(out, Record::Font, font + std::string("\x05\x00", 2) + "Arial");
+    std::string xf(20, '\0'); // font 0, General
+    Spreadsheet::Bytes::Set16(xf, 4, 0x0001);
+    AppendRecord(out, Record::Xf, xf);
+    const std::size_t sheetOffset = out.size() + 4;
+    AppendRecord(out, Record::BoundSheet, std::string("\0\0\0\0\0\0\x06\x00", 8) + "Sheet1");
+    AppendRecord(out, Record::Eof, {});
+
+    Spreadsheet::Bytes::Set32(out, sheetOffset, static_cast<std::uint32_t>(out.size()));
+    AppendRecord(out, Record::Bof, bof(Spreadsheet::Biff::BofWorksheet));
+    std::string dimension;
+    Spreadsheet::Bytes::Put32(dimension, 0);
+    Spreadsheet::Bytes::Put32(dimension, Rows + 1);
+    Spreadsheet::Bytes::Put16(dimension, 0);
+    Spreadsheet::Bytes::Put16(dimension, 4);
+    Spreadsheet::Bytes::Put16(dimension, 0);
+    AppendRecord(out, Record::Dimension, dimension);
+    const wchar_t* header[] = {L"姓名", L"简称", L"号码", L"群组"};
+    for (unsigned column = 0; column < 4; ++column)
+        AppendRecord(out, Record::Label, cell(0, column) + BiffText(header[column]));
+    for (int i = 0; i < Rows; ++i) {
+        const auto row = static_cast<unsigned>(i + 1);
+        AppendRecord(out, Record::Label, cell(row, 0) + BiffText(L"联系人" + std::to_wstring(i)));
+        AppendRecord(out, Record::Label, cell(row, 1) + BiffText(L"lxr" + std::to_wstring(i)));
+        const double number = 13800000000.0 + i;
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &number, sizeof bits);
+        std::string value = cell(row, 2);
+        Spreadsheet::Bytes::Put32(value, static_cast<std::uint32_t>(bits));
+        Spreadsheet::Bytes::Put32(value, static_cast<std::uint32_t>(bits >> 32));
+        AppendRecord(out, Record::Number, value);
+        std::string rk = cell(row, 3);
+        Spreadsheet::Bytes::Put32(rk, static_cast<std::uint32_t>(i % 7) << 2 | 0x02); // an integer
+        AppendRecord(out, Record::Rk, rk);
+    }
+    AppendRecord(out, Record::Eof, {});
+    return Spreadsheet::CompoundFile::Write(L"Workbook", out);
+}
+
+void BenchXlsRead(const std::filesystem::path& work)
+{
+    const auto book = work / "contacts.xls";
+    std::ofstream(book, std::ios::binary) << PlainRecordsXls();
+    CellTexts read;
+    const double engine = EngineRead(book, read);
+    CellTexts expected;
+    const double python = XlrdRead(work, book, expected);
+    std::printf("read .xls, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", Rows + 1, read.size(),
+                std::filesystem::file_size(book) / 1024.0, engine * 1000, EngineReads);
+    if (python < 0) {
+        std::printf("; xlrd comparison skipped, /usr/bin/python3 with xlrd (python3-xlrd) cannot read it\n");
+        return;
+    }
+    const std::size_t differ = Differences(read, expected);
+    std::printf("; xlrd %.1f ms (best of %d); %.1fx faster; ", python * 1000, XlrdReads, python / engine);
+    if (differ == 0)
+        std::printf("every cell as xlrd reads it\n");
+    else
+        std::printf("%zu cells differ from xlrd's values\n", differ);
 }
 
 void BenchXlsWrite(const std::filesystem::path& work)
@@ -223,6 +372,8 @@ int main()
     }
     const std::filesystem::path work = pattern;
     BenchXlsxRead(work);
+    std::fflush(stdout);
+    BenchXlsRead(work);
     std::fflush(stdout);
     BenchXlsWrite(work);
     std::error_code ignored;

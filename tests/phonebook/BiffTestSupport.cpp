@@ -182,4 +182,85 @@ std::string Container(const std::vector<std::pair<std::string, std::string>>& st
     return header + body + entries + fatBytes;
 }
 
+std::string SmallWorkbook(const std::string& sheetRecords)
+{
+    auto bof = [](unsigned kind) {
+        std::string data(16, '\0');
+        Set16(data, 0, 0x0600);
+        Set16(data, 2, kind);
+        return data;
+    };
+    std::string xf(20, '\0');
+    Set16(xf, 4, 0x0001);
+    std::string stream = Record(0x0809, bof(0x0005)) + Record(0x00E0, xf);
+    const size_t sheetOffset = stream.size() + 4;
+    stream += Record(0x0085, std::string("\0\0\0\0\0\0\x06\x00Sheet1", 14)) + Record(0x000A, {});
+    Set32(stream, sheetOffset, static_cast<std::uint32_t>(stream.size()));
+    return stream + Record(0x0809, bof(0x0010)) + sheetRecords + Record(0x000A, {});
+}
+
+std::string UnpaddedContainer(const std::string& stream)
+{
+    constexpr size_t sector = 512;
+    constexpr size_t miniSector = 64;
+    constexpr std::uint32_t endOfChain = 0xFFFFFFFE;
+    constexpr std::uint32_t none = 0xFFFFFFFF;
+    EXPECT_LT(stream.size(), 4096u);
+    // Sector 0 the allocation table, 1 the directory, 2 the mini allocation table, from 3 on
+    // the mini stream, which holds the stream from its first mini sector on.
+    const size_t miniSectors = (stream.size() + miniSector - 1) / miniSector;
+    const size_t miniStreamSectors = (miniSectors * miniSector + sector - 1) / sector;
+    auto table = [](const std::vector<std::uint32_t>& entries) {
+        std::string bytes(sector, '\xFF');
+        for (size_t i = 0; i < entries.size(); ++i)
+            Set32(bytes, 4 * i, entries[i]);
+        return bytes;
+    };
+    std::vector<std::uint32_t> fat{0xFFFFFFFD, endOfChain, endOfChain};
+    for (size_t i = 0; i < miniStreamSectors; ++i)
+        fat.push_back(i + 1 < miniStreamSectors ? static_cast<std::uint32_t>(fat.size() + 1) : endOfChain);
+    std::vector<std::uint32_t> miniFat;
+    for (size_t i = 0; i < miniSectors; ++i)
+        miniFat.push_back(i + 1 < miniSectors ? static_cast<std::uint32_t>(i + 1) : endOfChain);
+
+    std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    header.resize(sector, '\0');
+    Set16(header, 24, 0x003E);
+    Set16(header, 26, 3);
+    Set16(header, 28, 0xFFFE);
+    Set16(header, 30, 9);
+    Set16(header, 32, 6);
+    Set32(header, 44, 1);
+    Set32(header, 48, 1);
+    Set32(header, 56, 4096);
+    Set32(header, 60, 2);
+    Set32(header, 64, 1);
+    Set32(header, 68, endOfChain);
+    Set32(header, 76, 0);
+    for (size_t i = 1; i < 109; ++i)
+        Set32(header, 76 + 4 * i, none);
+
+    auto entry = [](const std::string& name, int type, std::uint32_t child, std::uint32_t start, size_t size) {
+        std::string bytes(128, '\0');
+        for (size_t i = 0; i < name.size(); ++i)
+            bytes[2 * i] = name[i];
+        Set16(bytes, 64, static_cast<unsigned>(2 * (name.size() + 1)));
+        bytes[66] = static_cast<char>(type);
+        bytes[67] = 1;
+        Set32(bytes, 68, none);
+        Set32(bytes, 72, none);
+        Set32(bytes, 76, child);
+        Set32(bytes, 116, start);
+        Set32(bytes, 120, static_cast<std::uint32_t>(size));
+        return bytes;
+    };
+    std::string directory =
+        entry("Root Entry", 5, 1, 3, miniSectors * miniSector) + entry("Workbook", 2, none, 0, stream.size());
+    directory.resize(sector, '\0');
+    for (size_t i = 2; i < 4; ++i)
+        for (const size_t link : {68, 72, 76})
+            Set32(directory, i * 128 + link, none);
+    return header + table(fat) + directory + table(miniFat) + stream;
+}
+
 } // namespace BiffTest

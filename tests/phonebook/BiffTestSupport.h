@@ -43,4 +43,12 @@ Rows ReadAll(const std::filesystem::path& path, Through holder);
 // later in upper case).
 std::string Container(const std::vector<std::pair<std::string, std::string>>& streams);
 
+// A workbook stream of one worksheet holding `sheetRecords`, with one XF, of the General format.
+std::string SmallWorkbook(const std::string& sheetRecords);
+
+// A compound file whose one stream "Workbook", shorter than 4096 bytes, lies in the mini stream
+// at the end of the file, as some writers store it: the last sector is not padded, so the file
+// ends with the stream's last byte.
+std::string UnpaddedContainer(const std::string& stream);
+
 } // namespace BiffTest

@@ -140,12 +140,19 @@ const Case Cases[] = {
      }},
     {".xls whose drawing record's length is off", Problem::Damaged,
      [](const auto& path) {
-         // The records after it no longer line up: libfreexl alone frees memory twice on this.
+         // The records after it no longer line up.
          std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
          const size_t at = bytes.find(std::string("\xEC\x00\x50\x00", 4));
          ASSERT_NE(at, std::string::npos);
          bytes[at + 2] = static_cast<char>(0xF7);
          SheetTest::WriteBytes(path, bytes);
+     }},
+    {".xls whose dimension is of neither of its two sizes", Problem::Damaged,
+     [](const auto& path) {
+         // The records after it no longer line up.
+         std::string stream = BiffTest::WorkbookStream(SheetTest::Fixture("cells.xls"));
+         BiffTest::Set16(stream, BiffTest::FindRecord(stream, 0x0200) + 2, 12);
+         SheetTest::WriteBytes(path, Spreadsheet::CompoundFile::Write(L"Workbook", stream));
      }},
     {".xls of Excel 5.0/95", Problem::Unsupported,
      [](const auto& path) {
@@ -187,8 +194,8 @@ TEST(SpreadsheetProblems, EachKindGivesItsProblem)
     }
 }
 
-// libfreexl overruns its buffers on a directory name longer than its 64-byte field; such a
-// file still reads, since libfreexl only ever sees a container the engine made.
+// A directory name whose length claims more than its 64-byte field is read as far as the
+// field goes; the file still reads.
 TEST(SpreadsheetProblems, ADirectoryNameLongerThanItsFieldIsHarmless)
 {
     std::string bytes = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));
@@ -233,9 +240,8 @@ TEST(SpreadsheetProblems, AnAllocationTableSectorPastTheEndIsDamage)
     }
 }
 
-// libfreexl keeps the cells in a table of the size the sheet's DIMENSION record gives: one
-// that did not cover the cells emptied the whole sheet without a word, one after the cells
-// overran the table.
+// Where the cells lie is read from the cells: a DIMENSION record that does not cover them, or a
+// second one among them that claims rows and columns past the sheet, changes nothing read.
 TEST(SpreadsheetProblems, TheSheetsOwnDimensionIsNotTrusted)
 {
     const std::string fixture = SheetTest::ReadBytes(SheetTest::Fixture("cells.xls"));

@@ -1,10 +1,13 @@
-// .xls workbooks as other programs write them: formula results, dates and times from their
-// numbers, the records of an embedded chart, and the liberties writers take that other readers
-// accept. Fixtures: formulas.xls and dates.xls (make-fixtures.py), and cells.xls with records
-// changed here.
+// .xls workbooks as other programs write them: values of every plain cell record, formula
+// results, dates and times from their numbers, the records of an embedded chart, and the
+// liberties writers take that other readers accept. Fixtures: formulas.xls and dates.xls
+// (make-fixtures.py), cells.xls with records changed here, and small workbooks made here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <optional>
 
 #include "app/phonebook/spreadsheet/CompoundFile.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
@@ -17,6 +20,149 @@
 namespace {
 
 using namespace BiffTest;
+
+std::string Le16(unsigned value)
+{
+    std::string bytes(2, '\0');
+    Set16(bytes, 0, value);
+    return bytes;
+}
+
+std::string Le32(std::uint32_t value)
+{
+    std::string bytes(4, '\0');
+    Set32(bytes, 0, value);
+    return bytes;
+}
+
+// An RK value of an integer, or of a double whose low 34 bits are 0; in hundredths when asked.
+std::string RkInteger(std::int32_t value, bool hundredths = false)
+{
+    return Le32(static_cast<std::uint32_t>(value) << 2 | 0x02 | (hundredths ? 0x01 : 0x00));
+}
+
+std::string RkDouble(double value, bool hundredths = false)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return Le32(static_cast<std::uint32_t>(bits >> 32) | (hundredths ? 0x01 : 0x00));
+}
+
+// A BIFF8 text: 16-bit length, flags, then `characters` as they are stored.
+std::string Text(unsigned length, bool wide, const std::string& characters)
+{
+    return Le16(length) + std::string(1, wide ? '\x01' : '\x00') + characters;
+}
+
+// The index-th record of `type` in the first sheet of `stream`.
+size_t SheetRecord(const std::string& stream, std::uint16_t type, size_t index = 0)
+{
+    size_t at = FindRecord(stream, type, Get32(stream, FindRecord(stream, 0x0085) + 4));
+    for (; index > 0; --index)
+        at = FindRecord(stream, type, at + 4 + Get16(stream, at + 2));
+    return at;
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Each kind of record that holds a plain value, as other programs write them; the row of each
+// is read by value. An empty text is an empty cell, as other readers take it.
+TEST(XlsRead, EveryPlainCellRecordReadsAsItsValue)
+{
+    const struct {
+        const char* name;
+        std::string records;
+        std::vector<std::wstring> row;
+    } cases[] = {
+        {"NUMBER", NumberRecord(0, 0, 0, 13800138000), {L"13800138000"}},
+        {"RK integers",
+         Record(0x027E, CellData(0, 0, 0, RkInteger(-5))) + Record(0x027E, CellData(0, 1, 0, RkInteger(536870911))),
+         {L"-5", L"536870911"}},
+        {"RK integer in hundredths", Record(0x027E, CellData(0, 0, 0, RkInteger(-250, true))), {L"-2.5"}},
+        {"RK doubles",
+         Record(0x027E, CellData(0, 0, 0, RkDouble(-1.5))) + Record(0x027E, CellData(0, 1, 0, RkDouble(1.5, true))),
+         {L"-1.5", L"0.015"}},
+        {"MULRK",
+         Record(0x00BD, Le16(0) + Le16(1) + Le16(0) + RkInteger(7) + Le16(0) + RkDouble(0.5) + Le16(2)),
+         {L"", L"7", L"0.5"}},
+        {"LABEL of 8-bit characters",
+         Record(0x0204, CellData(0, 0, 0, Text(4, false, "ab\xE9\x80"))),
+         {L"ab\u00E9\u0080"}},
+        {"LABEL of 16-bit characters",
+         Record(0x0204, CellData(0, 0, 0, Text(3, true, "\x54\x80\x7B\x7CN\x4E"))),
+         {L"\u8054\u7C7B\u4E4E"}},
+        {"RSTRING with a formatting run",
+         Record(0x00D6, CellData(0, 0, 0, Text(4, false, "rich") + Le16(1) + Le32(0))),
+         {L"rich"}},
+        {"empty LABEL beside a number",
+         Record(0x0204, CellData(0, 0, 0, Text(0, false, ""))) + Record(0x027E, CellData(0, 1, 0, RkInteger(1))),
+         {L"", L"1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        SheetTest::WriteBytes(folder.path() / "plain.xls",
+                              Spreadsheet::CompoundFile::Write(L"Workbook", SmallWorkbook(c.records)));
+        try {
+            EXPECT_EQ(ReadAll(folder.path() / "plain.xls", Through::Excel), Rows{c.row});
+        } catch (const Spreadsheet::Error& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+}
+
+// The workbook is read where it lies: no copy of the phone book goes to the temporary folder,
+// so a temporary folder that is missing stops nothing.
+TEST(XlsRead, ReadingNeedsNoTemporaryFolder)
+{
+    TempFolder folder;
+    const Rows expected = ReadAll(SheetTest::Fixture("cells.xls"), Through::Excel);
+    const ScopedEnvironment missing("TMPDIR", (folder.path() / "missing").string());
+    EXPECT_EQ(ReadAll(SheetTest::Fixture("cells.xls"), Through::Excel), expected);
+}
+
+// A small workbook lies in the mini stream; some writers store the file's last sector short,
+// so the file ends with the workbook's last byte. Only bytes of the workbook itself missing
+// are damage.
+TEST(XlsRead, AFileWhoseLastSectorIsStoredShortReadsWhatIsThere)
+{
+    const std::string file = UnpaddedContainer(
+        SmallWorkbook(NumberRecord(0, 0, 0, 42) + Record(0x0204, CellData(1, 1, 0, Text(2, false, "ok")))));
+    ASSERT_NE((file.size() - 512) % 512, 0u);
+    TempFolder folder;
+    SheetTest::WriteBytes(folder.path() / "short.xls", file);
+    EXPECT_EQ(ReadAll(folder.path() / "short.xls", Through::Excel), (Rows{{L"42", L""}, {L"", L"ok"}}));
+
+    SheetTest::WriteBytes(folder.path() / "cut.xls", file.substr(0, file.size() - 1));
+    try {
+        ReadAll(folder.path() / "cut.xls", Through::Excel);
+        ADD_FAILURE() << "read a workbook whose last byte is missing";
+    } catch (const Spreadsheet::Error& error) {
+        EXPECT_EQ(error.GetProblem(), Spreadsheet::Problem::Damaged) << error.what();
+    }
+}
 
 TEST(XlsRead, FormulaResultsRightOfAndBelowThePlainValues)
 {
@@ -105,6 +251,49 @@ TEST(XlsRead, WhatOtherReadersAcceptReadsAsTheCellsSay)
              const size_t dimension = FindRecord(stream, 0x0200, FirstSheetEnd(stream));
              Set32(stream, dimension + 8, 65536);
              Set16(stream, dimension + 14, 256);
+             return std::string("Workbook");
+         }},
+        {"a dimension of the older 10-byte form",
+         [](std::string& stream) {
+             Splice(stream, SheetRecord(stream, 0x0200), 18,
+                    Record(0x0200, Le16(2) + Le16(20) + Le16(2) + Le16(6) + Le16(0)));
+             return std::string("Workbook");
+         }},
+        {"formulas under the older record numbers 0x0206 and 0x0406",
+         [](std::string& stream) {
+             Set16(stream, SheetRecord(stream, 0x0006), 0x0206);
+             Set16(stream, SheetRecord(stream, 0x0006), 0x0406);
+             return std::string("Workbook");
+         }},
+        {"a number cut short, the rest in a CONTINUE record",
+         [](std::string& stream) {
+             // 13800138000 in D7
+             const size_t number = SheetRecord(stream, 0x0203);
+             const std::string data = stream.substr(number + 4, 14);
+             Splice(stream, number, 18, Record(0x0203, data.substr(0, 10)) + Record(0x003C, data.substr(10)));
+             return std::string("Workbook");
+         }},
+        {"a LABEL whose text goes on in a CONTINUE record",
+         [](std::string& stream) {
+             // Alice in D4, a shared string, written in place as "Al" + "ice".
+             const size_t alice = SheetRecord(stream, 0x00FD, 3);
+             Splice(stream, alice, 14,
+                    Record(0x0204, CellData(3, 3, Get16(stream, alice + 8), Text(5, false, "Al"))) +
+                        Record(0x003C, std::string("\x00ice", 4)));
+             return std::string("Workbook");
+         }},
+        {"a string table whose CONTINUE record leaves a byte over",
+         [](std::string& stream) {
+             // 张三丰 is stored in 16-bit characters: its header and 张 end a CONTINUE record
+             // with one byte to spare, the next one carries 三丰 and the rest.
+             const size_t sst = FindRecord(stream, 0x00FC);
+             const std::string data = stream.substr(sst + 4, Get16(stream, sst + 2));
+             const size_t cjk = data.find(std::string("\x03\x00\x01\x20\x5F", 5));
+             EXPECT_NE(cjk, std::string::npos);
+             const size_t split = cjk + 3 + 2;
+             Splice(stream, sst, 4 + data.size(),
+                    Record(0x00FC, data.substr(0, cjk)) + Record(0x003C, data.substr(cjk, split - cjk) + "?") +
+                        Record(0x003C, "\x01" + data.substr(split)));
              return std::string("Workbook");
          }},
     };

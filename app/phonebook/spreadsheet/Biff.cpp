@@ -1,5 +1,6 @@
 #include "app/phonebook/spreadsheet/Biff.h"
 
+#include <cstring>
 #include <map>
 
 #include "app/phonebook/spreadsheet/ByteOrder.h"
@@ -63,6 +64,28 @@ std::wstring FormatCode(const std::string& d)
     return FromUtf16(units);
 }
 
+// An RK value: a 30-bit integer or the high 30 bits of a double, either of them possibly in
+// hundredths.
+double RkValue(std::uint32_t rk)
+{
+    double value = 0;
+    if (rk & 0x02) {
+        value = static_cast<std::int32_t>(rk) >> 2;
+    } else {
+        const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return rk & 0x01 ? value / 100 : value;
+}
+
+Cell NumberValue(double number)
+{
+    Cell cell;
+    cell.kind = Cell::Kind::Number;
+    cell.number = number;
+    return cell;
+}
+
 Cell BoolErrValue(char value, bool error)
 {
     Cell cell;
@@ -106,18 +129,21 @@ private:
         const std::string& d = record.data;
         switch (record.type) {
         case Record::Dimension:
-            // Its size is fixed: one that is off means the records no longer line up.
-            if (d.size() != 14)
+            // Its size is fixed, in the older form or BIFF8's: one that is off means the records
+            // no longer line up.
+            if (d.size() != 10 && d.size() != 14)
                 Damaged("a worksheet's dimension has the wrong size");
             break;
-        case Record::Number:
-            Need(d, 14);
-            AddPlain(Record::Number, d, U16(d, 2), U16(d, 4), 6, 8);
+        case Record::Number: {
+            const std::string& whole = Whole(record, reader, 14);
+            Add(whole, U16(whole, 2), U16(whole, 4)).value = NumberValue(Bytes::F64(whole, 6));
             break;
-        case Record::Rk:
-            Need(d, 10);
-            AddPlain(Record::Rk, d, U16(d, 2), U16(d, 4), 6, 4);
+        }
+        case Record::Rk: {
+            const std::string& whole = Whole(record, reader, 10);
+            Add(whole, U16(whole, 2), U16(whole, 4)).value = NumberValue(RkValue(U32(whole, 6)));
             break;
+        }
         case Record::MulRk: {
             if (d.size() < 12 || (d.size() - 6) % 6 != 0)
                 Damaged("a cell run has the wrong size");
@@ -126,44 +152,48 @@ private:
             if (U16(d, d.size() - 2) != first + count - 1)
                 Damaged("a cell run lies outside the sheet");
             for (std::size_t i = 0; i < count; ++i)
-                AddPlain(Record::Rk, d, first + i, U16(d, 4 + 6 * i), 6 + 6 * i, 4);
+                Add(d, first + i, U16(d, 4 + 6 * i)).value = NumberValue(RkValue(U32(d, 6 + 6 * i)));
             break;
         }
         case Record::Label:
         case Record::RString: {
+            // The formatting runs after an RSTRING's text change nothing read.
             Need(d, 9);
+            std::vector<std::string> pieces{d};
+            reader.TakeContinuations(pieces);
             std::size_t piece = 0;
             std::size_t at = 6;
-            ReadUnicodeString({d}, piece, at, true);
-            // The formatting runs after an RSTRING's text change nothing read: a LABEL carries it.
-            AddPlain(Record::Label, d, U16(d, 2), U16(d, 4), 6, at - 6);
+            const std::wstring text = ReadUnicodeString(pieces, piece, at, true);
+            SetText(Add(d, U16(d, 2), U16(d, 4)), text);
             break;
         }
         case Record::LabelSst: {
-            Need(d, 10);
+            const std::string& whole = Whole(record, reader, 10);
             // An index past the strings of a table that ended early reads as an empty cell.
-            if (const std::uint32_t index = U32(d, 6); index < strings_.size())
-                SetText(Add(d, U16(d, 2), U16(d, 4)), strings_[index]);
+            if (const std::uint32_t index = U32(whole, 6); index < strings_.size())
+                SetText(Add(whole, U16(whole, 2), U16(whole, 4)), strings_[index]);
             break;
         }
-        case Record::BoolErr:
-            Need(d, 8);
-            Add(d, U16(d, 2), U16(d, 4)).value = BoolErrValue(d[6], d[7] != 0);
+        case Record::BoolErr: {
+            const std::string& whole = Whole(record, reader, 8);
+            Add(whole, U16(whole, 2), U16(whole, 4)).value = BoolErrValue(whole[6], whole[7] != 0);
             break;
-        case Record::Formula: {
-            Need(d, 14);
+        }
+        case Record::Formula:
+        case Record::Formula3:
+        case Record::Formula4: {
+            const std::string& whole = Whole(record, reader, 14);
             const std::size_t index = book_.cells.size();
-            Cell& value = Add(d, U16(d, 2), U16(d, 4)).value;
+            Cell& value = Add(whole, U16(whole, 2), U16(whole, 4)).value;
             pendingString_.reset();
-            if (U16(d, 12) != 0xFFFF) {
-                value.kind = Cell::Kind::Number;
-                value.number = Bytes::F64(d, 6);
+            if (U16(whole, 12) != 0xFFFF) {
+                value = NumberValue(Bytes::F64(whole, 6));
                 break;
             }
-            switch (static_cast<unsigned char>(d[6])) {
+            switch (static_cast<unsigned char>(whole[6])) {
             case 0: pendingString_ = index; break; // its text is in the STRING record that follows
-            case 1: value = BoolErrValue(d[8], false); break;
-            case 2: value = BoolErrValue(d[8], true); break;
+            case 1: value = BoolErrValue(whole[8], false); break;
+            case 2: value = BoolErrValue(whole[8], true); break;
             default: break; // an empty text
             }
             break;
@@ -197,19 +227,19 @@ private:
         return cell;
     }
 
-    // A plain cell: its record for libfreexl has `type` and the `size` value bytes at `at` of `d`.
-    void AddPlain(std::uint16_t type, const std::string& d, std::size_t column, std::uint16_t xf, std::size_t at,
-                  std::size_t size)
+    // The data of a cell record of at least `size` bytes. Some writers cut a record short and
+    // carry the rest in the CONTINUE records that follow; other readers join them.
+    const std::string& Whole(const RecordView& record, RecordReader& reader, std::size_t size)
     {
-        Add(d, column, xf).plain = true;
-        std::string& out = book_.plainRecords;
-        Bytes::Put16(out, type);
-        Bytes::Put16(out, static_cast<unsigned>(6 + size));
-        Bytes::Put16(out, plainCount_ / PlainPerRow);
-        Bytes::Put16(out, plainCount_ % PlainPerRow);
-        Bytes::Put16(out, 0);
-        out.append(d, at, size);
-        ++plainCount_;
+        if (record.data.size() >= size)
+            return record.data;
+        std::vector<std::string> pieces{record.data};
+        reader.TakeContinuations(pieces);
+        joined_.clear();
+        for (const std::string& piece : pieces)
+            joined_ += piece;
+        Need(joined_, size);
+        return joined_;
     }
 
     // Text is bounded over the sheet: one long shared string could be in every cell.
@@ -224,8 +254,8 @@ private:
 
     const std::vector<std::wstring>& strings_;
     Workbook& book_;
-    std::uint32_t plainCount_ = 0;
     std::size_t textCharacters_ = 0;
+    std::string joined_;
     // The formula cell whose text the next STRING record holds.
     std::optional<std::size_t> pendingString_;
 };
@@ -248,13 +278,11 @@ bool RecordReader::Next(RecordView& record)
 
 void RecordReader::TakeContinuations(std::vector<std::string>& pieces)
 {
-    RecordReader ahead(stream_, at_);
     RecordView next;
-    while (ahead.Next(next) && next.type == Record::Continue) {
+    while (at_ + 4 <= stream_.size() && U16(stream_, at_) == Record::Continue && Next(next)) {
         // Some writers leave an empty one, which carries nothing.
         if (!next.data.empty())
             pieces.push_back(std::move(next.data));
-        at_ = ahead.at_;
     }
 }
 
@@ -296,23 +324,20 @@ std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size
     std::vector<std::uint16_t> units;
     units.reserve(count);
     while (units.size() < count) {
-        if (at >= pieces[piece].size()) {
-            // The characters go on in the next record, which opens with its own flags byte.
+        data = &pieces[piece];
+        const std::size_t width = flags & 0x01 ? 2 : 1;
+        if (at + width > data->size()) {
+            // The characters go on in the next record, which opens with its own flags byte; a
+            // byte left over, half a character, is passed over.
             ++piece;
             at = 0;
             if (piece >= pieces.size() || pieces[piece].empty())
                 Damaged("a string is cut short");
             flags = static_cast<unsigned char>(pieces[piece][at++]);
+            continue;
         }
-        data = &pieces[piece];
-        if (flags & 0x01) {
-            if (at + 2 > data->size())
-                Damaged("a string is cut inside a character");
-            units.push_back(U16(*data, at));
-            at += 2;
-        } else {
-            units.push_back(static_cast<unsigned char>((*data)[at++]));
-        }
+        units.push_back(width == 2 ? U16(*data, at) : static_cast<unsigned char>((*data)[at]));
+        at += width;
     }
     // Formatting runs and phonetic text follow the characters; they change nothing read here.
     std::size_t skip = runs * 4 + extension;

@@ -12,6 +12,9 @@ namespace Spreadsheet::Biff {
 
 namespace Record {
 constexpr std::uint16_t Formula = 0x0006;
+// Older numbers of FORMULA that some writers still give it in a BIFF8 stream.
+constexpr std::uint16_t Formula3 = 0x0206;
+constexpr std::uint16_t Formula4 = 0x0406;
 constexpr std::uint16_t Eof = 0x000A;
 constexpr std::uint16_t DateMode = 0x0022;
 constexpr std::uint16_t FilePass = 0x002F;
@@ -45,8 +48,6 @@ constexpr std::size_t MaxRecordData = 8224;
 constexpr std::uint16_t Biff8Version = 0x0600;
 constexpr std::uint16_t BofGlobals = 0x0005;
 constexpr std::uint16_t BofWorksheet = 0x0010;
-// Plain cells laid out for libfreexl per row.
-constexpr std::uint32_t PlainPerRow = 256;
 
 struct RecordView {
     std::uint16_t type = 0;
@@ -73,7 +74,9 @@ void AppendRecord(std::string& out, std::uint16_t type, const std::string& data)
 
 // A text of the BIFF8 string forms; `at` moves past it. Continuation records start a new piece
 // of the characters with a flags byte of its own, so the pieces of a string that runs over
-// several records are handed in `pieces`, the first piece holding the string's header.
+// several records are handed in `pieces`, the first piece holding the string's header. A byte
+// left over at the end of a piece, half of a 16-bit character, is passed over, as other
+// readers do.
 std::wstring ReadUnicodeString(const std::vector<std::string>& pieces, std::size_t& piece, std::size_t& at,
                                bool lengthIn16Bits);
 
@@ -88,14 +91,10 @@ struct SheetCell {
     std::uint16_t row = 0;
     std::uint16_t column = 0;
     std::uint16_t xf = 0;
-    // A number or text of a NUMBER, RK, MULRK, LABEL or RSTRING record: libfreexl reads its
-    // value from the plain records below. The value of any other cell is `value`.
-    bool plain = false;
     Cell value;
 };
 
-// A BIFF8 workbook stream as the engine reads it: everything but the values of the plain cell
-// records, which libfreexl reads.
+// A BIFF8 workbook stream as the engine reads it.
 struct Workbook {
     std::uint16_t version = 0; // of the first BOF record: Biff8Version for BIFF8
     // The workbook is encrypted (it has a FILEPASS record); nothing after it is read then.
@@ -107,10 +106,6 @@ struct Workbook {
     // Every cell record of the first worksheet itself, in record order (a later record of the
     // same cell takes its place); those of an embedded chart or other substream are not its own.
     std::vector<SheetCell> cells;
-    // The plain cell records, each checked and laid out for libfreexl: the n-th plain cell lies
-    // at row n / 256, column n % 256, with XF 0, so libfreexl's table of cells, which has the
-    // size of the sheet's extent, is as large as the values are many.
-    std::string plainRecords;
 };
 
 // The stream of a workbook encrypted with the spreadsheet programs' built-in default password
@@ -121,13 +116,9 @@ struct Workbook {
 // read, Damaged when the encryption record does not hold together.
 std::string DecryptWithDefaultPassword(const std::string& stream);
 
-// Reads the workbook's settings and its first worksheet's cells. Throws Error: Damaged for
+// Reads the workbook's settings and its first worksheet's cells, values included. A cell record
+// cut short whose rest follows in CONTINUE records is read whole. Throws Error: Damaged for
 // records that do not hold together, TooLarge past Limits::Cells cells.
 Workbook Scan(const std::string& stream);
-
-// A BIFF8 stream that holds the plain records of the workbook as its only worksheet, with one
-// XF of the General format (so libfreexl makes no dates of its own), for libfreexl to read the
-// plain values from: it trusts what it reads, so it only ever gets this.
-std::string FreexlCopy(const Workbook& workbook);
 
 } // namespace Spreadsheet::Biff

@@ -136,10 +136,11 @@ Reader::Reader(const std::string& bytes) : bytes_(bytes)
         const Entry& root = entries_[0];
         if (root.size > static_cast<std::uint64_t>(sectorCount_) * sectorSize_)
             Broken("mini stream larger than the file");
+        // Some writers store the file's last sector short, so the mini stream may hold less
+        // than its size: each stream in it is checked for its own bytes.
         miniStream_ = ReadSectors(Chain(root.start, fat_, sectorCount_));
-        if (miniStream_.size() < root.size)
-            Broken("mini stream cut short");
-        miniStream_.resize(root.size);
+        if (miniStream_.size() > root.size)
+            miniStream_.resize(root.size);
     }
 }
 
@@ -192,11 +193,13 @@ std::optional<std::string> Reader::Stream(const std::wstring& name) const
         Broken("stream larger than the file");
     std::string data;
     if (entry->size < miniCutoff_) {
-        for (const std::uint32_t sector : Chain(entry->start, miniFat_, miniStream_.size() / MiniSectorSize + 1)) {
-            const std::size_t at = static_cast<std::size_t>(sector) * MiniSectorSize;
-            if (at + MiniSectorSize > miniStream_.size())
+        const auto chain = Chain(entry->start, miniFat_, miniStream_.size() / MiniSectorSize + 1);
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const std::size_t at = static_cast<std::size_t>(chain[i]) * MiniSectorSize;
+            // Only a stream's last mini sector may lie in a short end of the mini stream.
+            if (at >= miniStream_.size() || (i + 1 < chain.size() && at + MiniSectorSize > miniStream_.size()))
                 Broken("mini sector outside the mini stream");
-            data.append(miniStream_, at, MiniSectorSize);
+            data.append(miniStream_, at, std::min(MiniSectorSize, miniStream_.size() - at));
         }
     } else {
         data = ReadSectors(Chain(entry->start, fat_, sectorCount_));

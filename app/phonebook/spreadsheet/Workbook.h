@@ -36,7 +36,7 @@
 // closes the workbook on the way out.
 //
 // Kinds. The kind is found by content, never by the name: a compound file holding a workbook
-// stream is .xls (BIFF8, read with libfreexl), a zip with the workbook parts is .xlsx. An .xlsm
+// stream is .xls (BIFF8), a zip with the workbook parts is .xlsx. An .xlsm
 // is OOXML too: its cells are read like those of an .xlsx, its macros are never run, and like
 // every .xlsx it is never written. A workbook that a spreadsheet program encrypted with its
 // built-in default password (its structure is protected; it opens without asking) is read and

@@ -7,10 +7,10 @@
 
 namespace Spreadsheet {
 
-// Reads the first worksheet of the .xls in the compound file the caller has opened: the plain
-// numbers and texts through libfreexl, everything else (formula results, shared strings,
-// booleans, errors, each cell's number format) from the BIFF8 records. Dates and times are
-// numbers in a date format, as the file stores them.
+// Reads the first worksheet of the .xls in the compound file the caller has opened, in one pass
+// over its BIFF8 records: numbers, texts, shared strings, formula results, booleans, errors and
+// each cell's number format. Dates and times are numbers in a date format, as the file stores
+// them.
 // Empty when the workbook has no worksheet. Throws Error; workbooks older than BIFF8 (Excel
 // 5.0/95) are Unsupported.
 std::optional<SheetData> ReadXls(const CompoundFile::Reader& container);
