@@ -528,8 +528,9 @@ void MediaPage::deleteCheckedOnPhone()
             return;
         }
         const int row = (*checked)[index].row;
-        const int place = row - static_cast<int>(std::count_if(removedRows.begin(), removedRows.end(),
-                                                               [row](int removed) { return removed < row; }));
+        const int place = row -
+            static_cast<int>(std::count_if(removedRows.begin(), removedRows.end(),
+                                           [row](int removed) { return removed < row; }));
         UiThread::Run([this, place] { phoneList->RemoveItem(place); });
         removedRows.push_back(row);
         --*kind.phoneCount;

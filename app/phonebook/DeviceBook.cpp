@@ -53,7 +53,6 @@ const json::Array& ChildrenOf(const json::Object& reply)
     return children == data.End() ? none : children->element.As<json::Array>();
 }
 
-
 std::wstring BatchFailed(const TransferPlan::Span& batch)
 {
     using namespace PhonebookText;

@@ -292,12 +292,11 @@ TEST_F(MediaPageTest, DeletionsTheTelephoneAnswersLateCount)
     PlugPhone(3, 0);
     MediaPage& page = Show(ControlId::NavMusic);
     ASSERT_TRUE(Loaded(page, L"3 首"));
+    ASSERT_TRUE(MessageIs(L"特色铃声加载完成。共加载3首"));
     // Longer than the two reads of 3 s a Destroy waits for its own answer: the second deletion is
     // answered while the third is awaited.
-    phone->Inject(Fault(FaultKind::Stall)
-                      .For(Data::Method::Destroy, Data::ResourceType::Ringtones)
-                      .Delay(8000)
-                      .AfterFrames(1));
+    phone->Inject(
+        Fault(FaultKind::Stall).For(Data::Method::Destroy, Data::ResourceType::Ringtones).Delay(8000).AfterFrames(1));
     for (int row = 0; row < 3; ++row)
         page.phoneList->SetCheck(row, true);
     Modal::Hook::NextAnswer(DialogResult::Ok);

@@ -336,8 +336,8 @@ TEST_F(ContactPageTest, BatchesTheTelephoneTakesLateCountAsTaken)
         const std::size_t held = c.overwrite ? 0 : phone->Store().Cards().size();
         ASSERT_TRUE(CheckRow(Util::Text::StringOp::FromUTF8(c.sheet)));
         // Longer than the two reads of 3 s that the batch waits for its own answer.
-        phone->Inject(Fault(FaultKind::Stall).For("create", Type::ContactCards).Delay(8000).AfterFrames(
-            c.stallAfterFrames));
+        phone->Inject(
+            Fault(FaultKind::Stall).For("create", Type::ContactCards).Delay(8000).AfterFrames(c.stallAfterFrames));
         Modal::Hook::NextAnswer(c.overwrite ? DialogResult::Yes : DialogResult::No);
         Command(ControlId::ToPhoneButton);
         EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards}) << "no problem list";
@@ -384,6 +384,8 @@ TEST_F(ContactPageTest, AnUnknownCountIsNoEmptyTelephone)
     }
     {
         SCOPED_TRACE("the telephone went and came back");
+        ShowAgain();
+        ASSERT_EQ(page->statusLabel->labelText, std::to_wstring(phone->Store().Cards().size()) + L" 张");
         phone->Unplug();
         dialog->OnDeviceChange();
         // While the page is idle the count goes with the telephone at once.
