@@ -175,6 +175,7 @@ TEST_F(DirectoryPageTest, SheetsAreReadByTheColumnsTheTextsNameAndOneWithoutEntr
     EXPECT_TRUE(Shown().empty());
     EXPECT_TRUE(Heard("create").empty());
     EXPECT_EQ(Message(), L"集团名片同步到电话失败。" + noNumbers);
+    ASSERT_EQ(phone->Store().Directory().size(), 1u);
     EXPECT_EQ(StoredEntries(phone->Store())[0].name, L"张三");
     const fs::path target = env.Root() / "数据库";
     fs::create_directories(target);
