@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cxxabi.h>
+#include <limits>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -44,6 +46,8 @@ constexpr const char* StaleTag = "--stale answer--";
 int s_answersOwed = 0;
 // The attachment of the telephone that owes them (UsbPort::Attachments).
 unsigned s_owedBy = 0;
+// Answers passed over, by session (DeviceRequest::LateAnswer); of the telephone of s_owedBy.
+std::map<int, json::Object> s_lateAnswers;
 
 // One message from the telephone: the joined payloads of its frames.
 struct Message {
@@ -120,14 +124,30 @@ void PayOneAnswer()
     s_answersOwed = std::max(s_answersOwed - 1, 0);
 }
 
-// A telephone attached since the answers were asked of another owes none of them.
+// A telephone attached since the answers were asked of another owes none of them, and what
+// the other said late is no word of this one.
 void ForgetAnswersOfAnEarlierTelephone()
 {
     const unsigned attachment = UsbPort::Attachments();
     if (attachment != s_owedBy) {
         s_owedBy = attachment;
         s_answersOwed = 0;
+        s_lateAnswers.clear();
     }
+}
+
+// Keeps an answer passed over for the task that sent its request. The first answer to a
+// session stands: the answer to a resend repeats it.
+void KeepLateAnswer(double session, json::Object answer)
+{
+    if (session < std::numeric_limits<int>::min() || session > std::numeric_limits<int>::max())
+        return;
+    const auto data = answer.Find(Key::Data);
+    if (data != answer.End())
+        answer.Erase(data);
+    s_lateAnswers.emplace(static_cast<int>(session), std::move(answer));
+    if (s_lateAnswers.size() > DeviceRequest::MaxLateAnswers)
+        s_lateAnswers.erase(s_lateAnswers.begin());
 }
 
 json::Object ErrorObject()
@@ -154,6 +174,7 @@ bool ReceiveAcknowledgement()
             return true;
         PayOneAnswer();
         UsbPort::Log(StaleTag, "session:" + std::to_string(static_cast<long long>(*session)) + " awaited:go-ahead");
+        KeepLateAnswer(*session, std::move(*answer));
     }
     return false;
 }
@@ -260,6 +281,10 @@ private:
                 answer.object = ParseObject(answer.message.bytes);
             if (!IsStale(answer, earlier))
                 return answer;
+            if (answer.object) {
+                const double session = *SessionOf(*answer.object);
+                KeepLateAnswer(session, std::move(*answer.object));
+            }
             if (++stale_ > MaxStaleAnswers) {
                 flooded_ = true;
                 return {};
@@ -312,6 +337,44 @@ USBPacket::USBPacket(const DeviceRequest* request) : payload(request->serialize_
 bool DeviceRequest::LinkLost()
 {
     return !UsbPort::IsOpen() || UsbPort::IsLinkLost();
+}
+
+bool DeviceRequest::IsErrorObject(const json::Object& result)
+{
+    return result.Size() == 1 && result.Find(Key::Error) != result.End();
+}
+
+std::optional<json::Object> DeviceRequest::LateAnswer(int session)
+{
+    ForgetAnswersOfAnEarlierTelephone();
+    const auto found = s_lateAnswers.find(session);
+    if (found == s_lateAnswers.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void DeviceRequest::AwaitLateAnswer(int session, std::chrono::steady_clock::time_point deadline)
+{
+    try {
+        ForgetAnswersOfAnEarlierTelephone();
+        while (s_answersOwed > 0 && !s_lateAnswers.contains(session) && !LinkLost() &&
+               std::chrono::steady_clock::now() < deadline) {
+            const Message message = ReceiveMessage();
+            if (message.Over())
+                PayOneAnswer();
+            std::optional<json::Object> answer =
+                StartsLikeObject(message.bytes) ? ParseObject(message.bytes) : std::nullopt;
+            const std::optional<double> answered = answer ? SessionOf(*answer) : std::nullopt;
+            if (!answered)
+                continue;
+            UsbPort::Log(StaleTag, "session:" + std::to_string(static_cast<long long>(*answered)) + " awaited:late");
+            KeepLateAnswer(*answered, std::move(*answer));
+        }
+    } catch (abi::__forced_unwind&) {
+        throw; // a cancelled thread must finish unwinding
+    } catch (...) {
+        // A message past its bounds ends the wait; what came before it is kept.
+    }
 }
 
 DeviceRequest::DeviceRequest(unsigned waitFactor) : session(++MinSession), waitFactor(waitFactor)

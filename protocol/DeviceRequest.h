@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "json/Elements.h"
@@ -34,6 +36,28 @@ public:
     // telephone that inflates its count cannot hold the device thread for hours.
     static constexpr int MaxListedCount = 100000;
 
+    // Answers passed over while another was awaited are the telephone's late word on requests
+    // given up on. They are kept by session, so that the task that sent a request can still learn
+    // what became of it; at most this many, the oldest sessions going first. An exchange passes
+    // over at most 64 while it awaits its answer, and a task asks after each of its exchanges.
+    static constexpr std::size_t MaxLateAnswers = 128;
+    // How long a task that changed the telephone's data waits at its end for the answers still
+    // owed to requests it gave up on. A telephone that stops for a while (busy storing, or a
+    // stopped process) answers everything in order when it goes on. Each request given up on has
+    // already waited two reads of 3 s; the end of the task gives the telephone as long as an
+    // upload gives an unanswered frame before it takes the telephone for stopped: 35 s.
+    static constexpr std::chrono::milliseconds LateAnswerWait{35000};
+
+    // Whether a result of Transfer is the error object: the exchange got no answer of its own.
+    static bool IsErrorObject(const json::Object& result);
+    // The late answer to the request with this session, without its "data" (no one reads a
+    // window late); nothing when none came. Forgotten when another telephone is attached.
+    static std::optional<json::Object> LateAnswer(int session);
+    // Reads the answers the telephone still owes and keeps them as late answers, until the
+    // answer to `session` has come, nothing more is owed, the link is lost or `deadline` has
+    // passed (by at most one read's wait of 3 s).
+    static void AwaitLateAnswer(int session, std::chrono::steady_clock::time_point deadline);
+
     // True when no exchange can reach the telephone now: the link is closed, or the telephone
     // hung up its pipes. Never waits; work that goes window by window asks it before each window.
     static bool LinkLost();
@@ -47,7 +71,7 @@ public:
 
     // The parsed reply, or an object holding only "error" (empty string) when the exchange fails.
     // Answers with an older session than this request's are late answers to earlier requests:
-    // they are dropped and the reading goes on.
+    // they are kept aside (LateAnswer) and the reading goes on.
     json::Object Transfer() override;
     // The same; the reply's bytes are also appended to `raw`. In raw-reply mode they are appended
     // only when the message came whole (its last frame closed it), and the result is then empty;

@@ -23,9 +23,11 @@
 #include "app/shell/TaskThread.h"
 #include "app/shell/UiSupport.h"
 #include "app/shell/UiThread.h"
+#include "protocol/DeviceRequest.h"
 #include "protocol/Envelope.h"
 #include "protocol/ProtocolConstants.h"
 #include "protocol/Requests.h"
+#include "protocol/UnansweredRequests.h"
 #include "usb/UsbPort.h"
 #include "util/StringOp.h"
 
@@ -512,24 +514,53 @@ void MediaPage::deleteCheckedOnPhone()
     if (!checked)
         return;
     const int total = static_cast<int>(checked->size());
-    std::vector<std::wstring> problems;
     int deleted = 0;
-    int k = 0;
-    for (const Checked& item : *checked) {
-        ++k;
-        progress->Update(k, kDeleteVerb, total, kind.deletingItem + item.name, kind.unit);
+    std::vector<bool> refused(checked->size(), false);
+    // Rows already removed, by the place they had: each shifted the rows below it up by one.
+    std::vector<int> removedRows;
+    std::vector<int> sessions;
+    Data::UnansweredRequests unanswered;
+    const auto settle = [&](std::size_t index, const json::Object& reply) {
+        if (reply.Find(Key::ReturnCode) == reply.End())
+            return;
+        if (reply[Key::ReturnCode].As<json::Number>().Value() != 0) {
+            refused[index] = true;
+            return;
+        }
+        const int row = (*checked)[index].row;
+        const int place = row -
+            static_cast<int>(std::count_if(removedRows.begin(), removedRows.end(),
+                                           [row](int removed) { return removed < row; }));
+        UiThread::Run([this, place] { phoneList->RemoveItem(place); });
+        removedRows.push_back(row);
+        --*kind.phoneCount;
+        ++deleted;
+    };
+    // A Destroy whose exchange got no answer may be answered late: whenever that comes, it counts.
+    const auto settleLate = [&](const Data::UnansweredRequests::Answered& answered) {
+        for (const auto& [session, answer] : answered)
+            settle(static_cast<std::size_t>(std::find(sessions.begin(), sessions.end(), session) - sessions.begin()),
+                   answer);
+    };
+    for (std::size_t index = 0; index < checked->size(); ++index) {
+        const Checked& item = (*checked)[index];
+        progress->Update(static_cast<int>(index) + 1, kDeleteVerb, total, kind.deletingItem + item.name, kind.unit);
         Data::Destroy destroy(kind.resourceType);
         destroy.name = item.name;
         const json::Object reply = destroy.Transfer();
-        if (reply.Find(Key::ReturnCode) == reply.End())
-            continue;
-        if (reply[Key::ReturnCode].As<json::Number>().Value() == 0) {
-            UiThread::Run([this, &item] { phoneList->RemoveItem(item.row); });
-            --*kind.phoneCount;
-            ++deleted;
-        } else {
-            problems.push_back(item.name + kDeleteFailed);
-        }
+        sessions.push_back(destroy.session);
+        if (Data::DeviceRequest::IsErrorObject(reply))
+            unanswered.Add(destroy.session);
+        else
+            settle(index, reply);
+        settleLate(unanswered.TakeAnswered());
+    }
+    if (!unanswered.Empty())
+        settleLate(unanswered.AwaitAnswers(Data::DeviceRequest::LateAnswerWait));
+    std::vector<std::wstring> problems;
+    for (std::size_t index = 0; index < checked->size(); ++index) {
+        if (refused[index])
+            problems.push_back((*checked)[index].name + kDeleteFailed);
     }
     UiThread::Run([this] {
         phoneList->setEnabled(true);

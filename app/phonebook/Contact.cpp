@@ -73,7 +73,9 @@ void Contact::ForgetDeviceCount()
 
 std::optional<bool> Contact::ChooseReset()
 {
-    if (g_contactCountRead <= 0)
+    // A telephone read as empty has no book to replace; one whose count cannot be read may well
+    // hold one, so it is asked about as one that does.
+    if (CountForSync() == 0)
         return false;
     // This one question carries the program's own name.
     const int answer = AskUser(PhonebookText::kOverwriteCards, Modal::Buttons::YesNoCancel, Modal::Icon::Warning,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,10 +26,6 @@ std::optional<int> GetCount(int type);
 // The "children" of a reply's "data", none when missing; throws json::Exception when "data"
 // is not an object or "children" not an array.
 const json::Array& ChildrenOf(const json::Object& reply);
-
-// Whether the telephone took a request: its reply holds "return_code" 0. A failed exchange has
-// no "return_code" and counts as refused.
-bool Accepted(const json::Object& reply);
 
 // "其中 11 到 20 条记录同步失败。"
 std::wstring BatchFailed(const TransferPlan::Span& batch);
@@ -87,43 +84,40 @@ struct SendResult {
     bool linkLost = false;
 };
 
-// Sends the records in batches of ten, the first replacing the telephone's book when `reset`
-// is set; no records send nothing. A refused batch adds its problem and the others still go,
-// except after a refused first batch of a reset: the rest would then be added to the old book,
-// so nothing more is sent and the whole range is reported. When the link is lost, before a batch
-// or during it, nothing more is asked for and the records not taken are reported as one range.
-// `sent` hears the number of records handed over so far after every batch the telephone took.
+// One batch sent: the reply of its exchange and the session it went with.
+struct BatchReply {
+    json::Object reply;
+    int session = 0;
+};
+
+// Sends `total` records in batches of ten through `send`, which sends one batch (its span, and
+// whether it replaces the telephone's book) and returns its reply; the first batch resets the
+// book when `reset` is set; no records send nothing. A refused batch adds its problem and the
+// others still go, except after a refused first batch of a reset: the rest would then be added
+// to the old book, so nothing more is sent and the whole range is reported. A batch whose
+// exchange got no answer may still be answered late: its answer is taken whenever it comes
+// during the sync, and at the end the telephone is given up to `lateWait` for the answers still
+// owed; the first batch of a reset waits for its answer at once, since the rest goes to whichever
+// book that answer leaves. Only a batch the telephone never took is reported. When the link is
+// lost, before a batch or during it, nothing more is asked for and the records not sent are
+// reported as one range. `sent` hears the number of records taken so far whenever it grows.
+SendResult SendBatches(int total, bool reset,
+                       const std::function<BatchReply(const TransferPlan::Span& batch, bool resets)>& send,
+                       const std::function<void(int)>& sent, std::vector<std::wstring>& problems,
+                       std::chrono::milliseconds lateWait);
+
+// SendBatches of these records, as sync requests of their kind.
 template <class Request, class Record>
 SendResult Send(const std::vector<Record>& records, bool reset, const std::function<void(int)>& sent,
-                std::vector<std::wstring>& problems)
+                std::vector<std::wstring>& problems,
+                std::chrono::milliseconds lateWait = Data::DeviceRequest::LateAnswerWait)
 {
-    const int total = static_cast<int>(records.size());
-    SendResult result;
-    bool first = true;
-    for (const TransferPlan::Span& batch : TransferPlan::Windows(total, TransferPlan::kSyncBatch)) {
-        bool taken = false;
-        if (!Data::DeviceRequest::LinkLost()) {
-            Request request(first && reset);
-            AppendBatch(request,
-                        std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
-            taken = Accepted(request.Transfer());
-        }
-        if (taken) {
-            result.taken += batch.Size();
-            sent(batch.last);
-        } else if (Data::DeviceRequest::LinkLost()) {
-            problems.push_back(BatchFailed({batch.first, total}));
-            result.linkLost = true;
-            return result;
-        } else if (first && reset) {
-            problems.push_back(BatchFailed({1, total}));
-            return result;
-        } else {
-            problems.push_back(BatchFailed(batch));
-        }
-        first = false;
-    }
-    return result;
+    const auto send = [&records](const TransferPlan::Span& batch, bool resets) {
+        Request request(resets);
+        AppendBatch(request, std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
+        return BatchReply{request.Transfer(), request.session};
+    };
+    return SendBatches(static_cast<int>(records.size()), reset, send, sent, problems, lateWait);
 }
 
 } // namespace DeviceBook

@@ -20,16 +20,16 @@ using SheetProgress = std::function<void(int done, int total)>;
 inline constexpr SheetColumns::Column<Data::CardInfo> kContactColumns[] = {
     {SheetLayout::ContactHeaders[0], &Data::CardInfo::name, SheetColumns::Rule::Name},
     {SheetLayout::ContactHeaders[1], &Data::CardInfo::pyt},
-    {SheetLayout::ContactHeaders[2], &Data::CardInfo::tel},
+    {SheetLayout::ContactHeaders[2], &Data::CardInfo::tel, SheetColumns::Rule::Number},
     {SheetLayout::ContactHeaders[3], &Data::CardInfo::type},
 };
 
 inline constexpr SheetColumns::Column<Data::InnerContactInfo> kGroupColumns[] = {
     {SheetLayout::GroupHeaders[0], &Data::InnerContactInfo::name, SheetColumns::Rule::Name},
-    {SheetLayout::GroupHeaders[1], &Data::InnerContactInfo::mobilestelephone, SheetColumns::Rule::Number,
+    {SheetLayout::GroupHeaders[1], &Data::InnerContactInfo::mobilestelephone, SheetColumns::Rule::CheckedNumber,
      SheetLayout::GroupMobileAlias},
-    {SheetLayout::GroupHeaders[2], &Data::InnerContactInfo::mobilestelephone2, SheetColumns::Rule::Number},
-    {SheetLayout::GroupHeaders[3], &Data::InnerContactInfo::workstelephone, SheetColumns::Rule::Number},
+    {SheetLayout::GroupHeaders[2], &Data::InnerContactInfo::mobilestelephone2, SheetColumns::Rule::CheckedNumber},
+    {SheetLayout::GroupHeaders[3], &Data::InnerContactInfo::workstelephone, SheetColumns::Rule::CheckedNumber},
     {SheetLayout::GroupHeaders[4], &Data::InnerContactInfo::workstelephone2},
     {SheetLayout::GroupHeaders[5], &Data::InnerContactInfo::department1},
     {SheetLayout::GroupHeaders[6], &Data::InnerContactInfo::department2},
@@ -43,7 +43,8 @@ std::wstring GroupTemplatePath();
 
 // Reads the cards of the sheet at `path`, reporting each card read. Nothing when the sheet
 // could not be read at all (no engine, an unreadable or unsupported file): the reason is then
-// the last problem.
+// the last problem. A sheet whose row 1 has no number column throws
+// SheetColumns::MissingNumberColumn.
 std::optional<std::vector<Data::CardInfo>> ReadContactSheet(const std::wstring& path,
                                                             std::vector<std::wstring>& problems,
                                                             const SheetProgress& progress);

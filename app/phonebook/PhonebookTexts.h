@@ -120,8 +120,11 @@ inline const std::wstring kSheetSaveFailed = L"表格保存失败。";
 inline const std::wstring kSheetUnreadable = L"无法读取选中的表格，没有同步任何记录。";
 inline const std::wstring kSheetEmpty = L"选中的表格中没有记录，没有同步任何记录。";
 inline const std::wstring kNothingTaken = L"电话没有接收任何记录。";
-// A group-directory sheet whose row 1 names none of its number columns.
-inline const std::wstring kNoNumberColumns = L"第 1行没有号码列（手机或手机1、手机2、直线），读入的名片没有号码。";
+// A sheet whose row 1 names none of its number columns: "第 1行没有号码列（" + the columns,
+// separated by "、", + "），没有读入任何名片。".
+inline const std::wstring kNoNumberColumnFrom = L"第 1行没有号码列（";
+inline const std::wstring kNoNumberColumnSeparator = L"、";
+inline const std::wstring kNoNumberColumnEnd = L"），没有读入任何名片。";
 
 // Database export.
 inline const std::wstring kDatabaseName = L"QXN.db";

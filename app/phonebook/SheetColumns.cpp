@@ -26,9 +26,12 @@ std::wstring InvalidNumber(int row, int column, const std::wstring& header, cons
         kCheckInvalid;
 }
 
-std::wstring NoNumberColumns()
+std::wstring NoNumberColumn(const std::vector<std::wstring>& columns)
 {
-    return PhonebookText::kNoNumberColumns;
+    std::wstring names;
+    for (const std::wstring& column : columns)
+        names += (names.empty() ? L"" : PhonebookText::kNoNumberColumnSeparator) + column;
+    return PhonebookText::kNoNumberColumnFrom + names + PhonebookText::kNoNumberColumnEnd;
 }
 
 } // namespace SheetColumns

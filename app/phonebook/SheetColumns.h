@@ -12,7 +12,14 @@ namespace SheetColumns {
 enum class Rule {
     Plain,
     Name, // a row whose cell is empty is not read
-    Number, // the cell has to be digits only
+    Number, // a telephone number, taken as it stands
+    CheckedNumber, // a telephone number that has to be digits only
+};
+
+// Thrown by a reader whose row 1 names none of its table's number columns: every record would
+// lack its numbers, so the sheet gives none. `reason` names the columns for the user.
+struct MissingNumberColumn {
+    std::wstring reason;
 };
 
 template <class Record>
@@ -29,8 +36,9 @@ std::wstring TrimCell(const std::wstring& text);
 bool IsNumber(const std::wstring& text);
 // "第 3行2列，字段[手机1]的值 138 0000 无效。"
 std::wstring InvalidNumber(int row, int column, const std::wstring& header, const std::wstring& text);
-// The problem of a header row without number columns.
-std::wstring NoNumberColumns();
+// Why a header row without any of these number columns gives no records; "手机或手机1" names a
+// column with another header the readers take for it.
+std::wstring NoNumberColumn(const std::vector<std::wstring>& columns);
 
 // Collects the records of a sheet, row by row.
 template <class Record>
@@ -39,18 +47,18 @@ public:
     explicit Reader(std::span<const Column<Record>> columns) : columns_(columns) {}
 
     // Row 1 gives the headers; when the table has number columns and row 1 names none of them,
-    // that is a problem, since every record would lack its numbers. A later row gives a record
-    // unless its name cell is empty; a number cell that fails its check adds a problem and still
-    // keeps its text. A later column whose header repeats an earlier one wins. True when the row
-    // gave a record.
+    // MissingNumberColumn is thrown. A later row gives a record unless its name cell is empty; a
+    // checked number cell that fails its check adds a problem and still keeps its text. A later
+    // column whose header repeats an earlier one wins. True when the row gave a record.
     bool AddRow(int row, const std::vector<std::wstring>& cells, std::vector<std::wstring>& problems)
     {
         if (row == 1) {
             headers_.clear();
             for (const std::wstring& cell : cells)
                 headers_.push_back(TrimCell(cell));
-            if (HasRule(Rule::Number) && !NamesRule(Rule::Number))
-                problems.push_back(NoNumberColumns());
+            const std::vector<std::wstring> numbers = NumberColumns();
+            if (!numbers.empty() && !NamesNumberColumn())
+                throw MissingNumberColumn{NoNumberColumn(numbers)};
             return false;
         }
         Record record;
@@ -62,7 +70,7 @@ public:
             if (column->rule == Rule::Name && text.empty())
                 return false;
             record.*column->member = text;
-            if (column->rule == Rule::Number && !IsNumber(text))
+            if (column->rule == Rule::CheckedNumber && !IsNumber(text))
                 problems.push_back(InvalidNumber(row, static_cast<int>(c) + 1, headers_[c], text));
         }
         records.push_back(std::move(record));
@@ -81,21 +89,28 @@ private:
         return nullptr;
     }
 
-    bool HasRule(Rule rule) const
+    static bool HoldsNumber(const Column<Record>& column)
     {
-        for (const Column<Record>& column : columns_) {
-            if (column.rule == rule)
-                return true;
-        }
-        return false;
+        return column.rule == Rule::Number || column.rule == Rule::CheckedNumber;
     }
 
-    // Whether row 1 names a column of the rule.
-    bool NamesRule(Rule rule) const
+    // The number columns of the table, each named by its headers.
+    std::vector<std::wstring> NumberColumns() const
+    {
+        std::vector<std::wstring> names;
+        for (const Column<Record>& column : columns_) {
+            if (HoldsNumber(column))
+                names.push_back(column.alias ? std::wstring(column.alias) + L"或" + column.header : column.header);
+        }
+        return names;
+    }
+
+    // Whether row 1 names a number column.
+    bool NamesNumberColumn() const
     {
         for (const std::wstring& header : headers_) {
             const Column<Record>* column = Find(header);
-            if (column && column->rule == rule)
+            if (column && HoldsNumber(*column))
                 return true;
         }
         return false;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/phonebook/PhonebookTexts.h"
+#include "app/phonebook/SheetNames.h"
 #include "app/phonebook/spreadsheet/Workbook.h"
 #include "util/FileOps.h"
 #include "util/StringOp.h"
@@ -40,13 +41,16 @@ private:
     bool kept_ = false;
 };
 
+const std::wstring kPartialStart = L".";
+const std::wstring kPartialEnd = L".part";
+
 // The hidden name beside `path` under which a sheet is made: the working folder's listing
 // never shows it.
 std::wstring PartialPath(const std::wstring& path)
 {
     const std::wstring::size_type slash = path.rfind(L'/');
     const std::wstring::size_type nameStart = slash == std::wstring::npos ? 0 : slash + 1;
-    return path.substr(0, nameStart) + L"." + path.substr(nameStart) + L".part";
+    return path.substr(0, nameStart) + kPartialStart + path.substr(nameStart) + kPartialEnd;
 }
 
 } // namespace
@@ -104,6 +108,19 @@ int WriteRows(const std::wstring& path, const std::wstring& templatePath, int co
         return -1;
     halfMade.Keep();
     return 0;
+}
+
+void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix)
+{
+    for (const std::wstring& name : Util::Folder::GetFiles(PartialPath(folder + L"/" + prefix + L"*"))) {
+        if (name.size() < kPartialStart.size() + kPartialEnd.size() || !name.starts_with(kPartialStart) ||
+            !name.ends_with(kPartialEnd))
+            continue;
+        const std::wstring sheet =
+            name.substr(kPartialStart.size(), name.size() - kPartialStart.size() - kPartialEnd.size());
+        if (SheetNames::IsSheetName(prefix, sheet))
+            Util::File::Destroy(folder + L"/" + name);
+    }
 }
 
 std::wstring Reason(Spreadsheet::Problem problem)

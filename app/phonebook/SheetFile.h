@@ -28,6 +28,10 @@ int WriteRows(const std::wstring& path, const std::wstring& templatePath, int co
               const std::function<std::vector<std::wstring>(int index)>& texts,
               const std::function<void(int done, int total)>& written);
 
+// Removes from `folder` the hidden partial sheets that a run which died while writing a sheet
+// named with `prefix` (SheetNames) left behind; nothing else.
+void RemoveLeftovers(const std::wstring& folder, const std::wstring& prefix);
+
 // Why a workbook could not be used, for the user.
 std::wstring Reason(Spreadsheet::Problem problem);
 

@@ -26,6 +26,20 @@ std::wstring SheetName(const std::wstring& prefix, const LocalTime& time)
     return prefix + stamp + L".xls";
 }
 
+bool IsSheetName(const std::wstring& prefix, const std::wstring& name)
+{
+    // What SheetName puts after the prefix, a digit for each 0.
+    static const std::wstring shape = L"0000-00-00 00_00_00.000.xls";
+    if (name.size() != prefix.size() + shape.size() || name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const wchar_t c = name[prefix.size() + i];
+        if (shape[i] == L'0' ? (c < L'0' || c > L'9') : c != shape[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace SheetNames
 
 std::wstring NewContactSheetName()

@@ -23,6 +23,8 @@ struct LocalTime {
 
 LocalTime Now();
 std::wstring SheetName(const std::wstring& prefix, const LocalTime& time);
+// Whether `name` is one SheetName makes with this prefix.
+bool IsSheetName(const std::wstring& prefix, const std::wstring& name);
 
 } // namespace SheetNames
 

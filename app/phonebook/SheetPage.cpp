@@ -15,6 +15,7 @@
 #include "app/shell/ControlIds.h"
 #include "app/shell/DataList.h"
 #include "app/shell/DesktopOpen.h"
+#include "app/shell/DeviceEvents.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/FilePickers.h"
 #include "app/shell/HomePage.h"
@@ -60,6 +61,9 @@ bool SheetPage::Create(const std::wstring& text, bool visible, const QRect& rect
     connect(pcList, &DataList::itemChecked, this, &SheetPage::OnListItemChanged);
     connect(pcList, &DataList::itemClicked, this, [this](int row, int) { OnListClick(row); });
     connect(pcList, &DataList::itemDoubleClicked, this, [this](int row, int) { OnListDoubleClick(row); });
+    // Queued behind any task at work, so that none shows the count of the telephone that went.
+    connect(&DeviceEvents::Instance(), &DeviceEvents::removed, this,
+            [this] { TaskThread::GetDeviceThread()->Post(&ForgetDeviceCountTask, this); });
     return true;
 }
 
@@ -120,6 +124,11 @@ void SheetPage::QueryDeviceCountTask(void* page)
     static_cast<SheetPage*>(page)->QueryDeviceCount();
 }
 
+void SheetPage::ForgetDeviceCountTask(void* page)
+{
+    static_cast<SheetPage*>(page)->CountUnknown();
+}
+
 void SheetPage::CopyToComputerTask(void* page)
 {
     static_cast<SheetPage*>(page)->CopyToComputer();
@@ -165,6 +174,7 @@ void SheetPage::LoadLocalList()
 void SheetPage::QueryDeviceCount()
 {
     if (!UsbPort::IsOpen()) {
+        knownCount = kCountUnknown;
         SetCountLabel(0);
         countRequested = false;
         return;
@@ -177,9 +187,21 @@ void SheetPage::QueryDeviceCount()
         countRequested = false;
         return;
     }
-    OnCountRead(*count);
-    SetCountLabel(*count);
+    CountRead(*count);
     ProgressBar::GetInstance()->SetMessage(book.texts.countMessage + decimal(*count) + kCountUnit);
+}
+
+std::optional<int> SheetPage::KnownCount() const
+{
+    const int count = knownCount;
+    return count == kCountUnknown ? std::nullopt : std::optional<int>(count);
+}
+
+void SheetPage::CountRead(int count)
+{
+    knownCount = count;
+    OnCountRead(count);
+    SetCountLabel(count);
 }
 
 void SheetPage::RefreshCount()
@@ -190,15 +212,25 @@ void SheetPage::RefreshCount()
         CountUnknown();
         return;
     }
-    OnCountRead(*count);
-    SetCountLabel(*count);
+    CountRead(*count);
 }
 
 void SheetPage::CountUnknown()
 {
+    knownCount = kCountUnknown;
     ForgetDeviceCount();
     SetCountLabel(0);
     countRequested = false;
+}
+
+std::optional<int> SheetPage::CountForSync()
+{
+    if (const std::optional<int> known = KnownCount())
+        return known;
+    const std::optional<int> count = DeviceBook::GetCount(book.resourceType);
+    if (count)
+        CountRead(*count);
+    return count;
 }
 
 void SheetPage::OnListItemChanged(int row, bool checked)
@@ -299,6 +331,8 @@ void SheetPage::RunReporting(const std::wstring& failure, const std::function<vo
         ProgressBar::GetInstance()->Reset(failure + SheetFile::Reason(error.GetProblem()));
     } catch (const json::Exception&) {
         ProgressBar::GetInstance()->Reset(failure + kBadReply);
+    } catch (const SheetColumns::MissingNumberColumn& missing) {
+        ProgressBar::GetInstance()->Reset(failure + missing.reason);
     }
 }
 
@@ -366,6 +400,9 @@ void SheetPage::CopyBookToComputer(Record (*fromJson)(const json::Object&),
         Warn(book.texts.folderMissing);
         return;
     }
+    // Only one instance runs per user: a sheet still hidden under its partial name now was left
+    // by a run that died while writing it.
+    SheetFile::RemoveLeftovers(folder, book.sheetPrefix);
     strip->SetMessage(book.texts.copying);
     RunReporting(book.texts.copyFailed, [&] {
         const std::optional<int> count = DeviceBook::GetCount(book.resourceType);
@@ -375,6 +412,7 @@ void SheetPage::CopyBookToComputer(Record (*fromJson)(const json::Object&),
             Warn(kCountFailed);
             return;
         }
+        knownCount = *count;
         SetCountLabel(*count);
         KeepDeviceCount(*count);
 
@@ -457,8 +495,10 @@ void SheetPage::SyncBookToDevice(std::optional<std::vector<Record>> (*readSheet)
         const int total = static_cast<int>(records->size());
         const DeviceBook::SendResult sent = DeviceBook::Send<Request, Record>(
             *records, *reset,
-            [&](int done) { strip->Update(done, kVerbSync, total, book.texts.syncProgress + fileName, kUnit); },
+            [&](int taken) { strip->Update(taken, kVerbSync, total, book.texts.syncProgress + fileName, kUnit); },
             problems);
+        // The counter beside the bar tells what the telephone took, as the final text does.
+        strip->Update(sent.taken, kVerbSync, total, L"", kUnit);
         RefreshCount();
         // What the telephone took, never what the sheet held.
         if (sent.linkLost)

@@ -46,6 +46,7 @@ public:
 
     static void LoadLocalListTask(void* page);
     static void QueryDeviceCountTask(void* page);
+    static void ForgetDeviceCountTask(void* page);
     static void CopyToComputerTask(void* page);
     static void SyncToDeviceTask(void* page);
 
@@ -53,6 +54,10 @@ public:
     void LoadLocalList();
     // Device thread: shows the telephone's count.
     void QueryDeviceCount();
+    // The telephone's count as this page last learned it; nothing while it is not known: never
+    // read, not read again after it could not be, or the telephone went. A telephone read as
+    // empty is known to hold 0.
+    std::optional<int> KnownCount() const;
 
     // List notifications.
     void OnListItemChanged(int row, bool checked);
@@ -120,11 +125,19 @@ protected:
     void RefreshCount();
     // Shows the count as unknown, as without a telephone, and has it asked again on the next show.
     void CountUnknown();
+    // The count a sync decides by: the known one, else read now; nothing when it cannot be read.
+    std::optional<int> CountForSync();
 
     const Book book;
 
 private:
+    static constexpr int kCountUnknown = -1;
+
+    // Shows a count read from the telephone and keeps it as known.
+    void CountRead(int count);
+
     // Owns the paths the list rows point at; UI thread.
     std::list<std::wstring> sheetPaths;
+    std::atomic<int> knownCount{kCountUnknown};
     bool hiddenBySwitch = true;
 };

@@ -9,7 +9,6 @@
 #include "app/shell/ControlIds.h"
 #include "app/shell/DeviceInfo.h"
 #include "app/shell/FilePickers.h"
-#include "app/shell/ProgressBar.h"
 #include "app/shell/Settings.h"
 #include "app/shell/StaticX.h"
 #include "app/shell/TaskThread.h"
@@ -243,8 +242,9 @@ void HomePage::UpdateDeviceInfo(const json::Object& data)
 
 void HomePage::OnDeviceAttached()
 {
+    // The strip's message is left alone: the text of a task that failed as the telephone went
+    // stays until the next task begins.
     TaskThread::GetDeviceThread()->Post(&HomePage::QueryDeviceInfoTask, nullptr);
-    ProgressBar::GetInstance()->SetMessage(L"");
 }
 
 void HomePage::QueryDeviceInfoTask(void*)

@@ -285,6 +285,29 @@ TEST_F(MediaPageTest, RingtonesAreListedUploadedAndDeletedOnTheTelephone)
     EXPECT_FALSE(phone->Store().HasMedia(Standin::MediaKind::Ringtone, Util::Text::StringOp::FromUnicode(goneName)));
 }
 
+// A telephone that stops after one deletion and then answers everything carried out each one it
+// answered late: every row goes and the count follows.
+TEST_F(MediaPageTest, DeletionsTheTelephoneAnswersLateCount)
+{
+    PlugPhone(3, 0);
+    MediaPage& page = Show(ControlId::NavMusic);
+    ASSERT_TRUE(Loaded(page, L"3 首"));
+    ASSERT_TRUE(MessageIs(L"特色铃声加载完成。共加载3首"));
+    // Longer than the two reads of 3 s a Destroy waits for its own answer: the second deletion is
+    // answered while the third is awaited.
+    phone->Inject(
+        Fault(FaultKind::Stall).For(Data::Method::Destroy, Data::ResourceType::Ringtones).Delay(8000).AfterFrames(1));
+    for (int row = 0; row < 3; ++row)
+        page.phoneList->SetCheck(row, true);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    page.OnCommand(ControlId::PhoneDeleteButton);
+    EXPECT_TRUE(MessageIs(L"选中的铃声已经删除完毕。共删除 3首"));
+    EXPECT_TRUE(PhoneNames(Standin::MediaKind::Ringtone).empty());
+    EXPECT_EQ(page.phoneList->GetItemCount(), 0);
+    EXPECT_EQ(page.statusLabel->labelText, L"0 首");
+    EXPECT_EQ(g_ringCount, 0);
+}
+
 TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
 {
     PlugPhone(0, 2);

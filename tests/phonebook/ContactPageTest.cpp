@@ -75,6 +75,8 @@ protected:
         Drain();
     }
 
+    static std::wstring Done() { return ProgressBar::GetInstance()->doneLabel->text().toStdWString(); }
+
     std::vector<Data::CardInfo> ReadBack(const fs::path& path)
     {
         std::vector<std::wstring> problems;
@@ -168,8 +170,10 @@ TEST_F(ContactPageTest, RefusedSecondBatchIsListedAndTheTelephonesCountIsShown)
     const std::vector<std::wstring> shown = Shown();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], ProblemList({L"其中 11 到 20 条记录同步失败。"}));
-    // The final message counts the cards the telephone took; the count is the telephone's own.
+    // The final message and the counter beside the bar count the cards the telephone took; the
+    // count is the telephone's own.
     EXPECT_EQ(Message(), L"通讯录同步完成。共同步 15条记录");
+    EXPECT_EQ(Done(), L"已同步 15张");
     EXPECT_EQ(page->statusLabel->labelText, L"15 张");
     EXPECT_EQ(g_cardCount, 15);
 }
@@ -239,6 +243,14 @@ TEST_F(ContactPageTest, ALostLinkEndsATransferAtOnceWithItsFailure)
     EXPECT_EQ(phone->Store().Cards().size(), 10u);
     EXPECT_EQ(page->statusLabel->labelText, L"0 张");
     EXPECT_EQ(g_cardCount, 0);
+
+    // The telephone comes back: what the sync said stays until the next task.
+    phone->Plug();
+    dialog->OnDeviceChange();
+    EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
+    Drain();
+    EXPECT_EQ(Message(), L"通讯录同步到电话失败。" + checkUsb);
+    EXPECT_EQ(Done(), L"已同步 10张");
 }
 
 TEST_F(ContactPageTest, ALinkLostOnTheLastWindowOrBatchIsTheSameFailure)
@@ -274,18 +286,139 @@ TEST_F(ContactPageTest, SheetsWithoutCardsSendNothingAndTheBookStays)
 {
     MakeSheet("通讯录空.xls", {});
     MakeBook(Folder() / "通讯录白.xls", {});
+    // Cards whose numbers are under another header would replace the book with cards without numbers.
+    MakeBook(Folder() / "通讯录电话.xls", {{L"姓名", L"电话"}, {L"张三", L"10086"}, {L"李四", L"10010"}});
     Show(ControlId::NavContact);
-    for (const std::wstring sheet : {L"通讯录空.xls", L"通讯录白.xls"}) {
-        SCOPED_TRACE(sheet);
-        ASSERT_TRUE(CheckRow(sheet));
+    const std::wstring empty = L"通讯录同步到电话失败。选中的表格中没有记录，没有同步任何记录。";
+    const struct {
+        std::wstring sheet;
+        std::wstring message;
+    } cases[] = {
+        {L"通讯录空.xls", empty},
+        {L"通讯录白.xls", empty},
+        {L"通讯录电话.xls", L"通讯录同步到电话失败。第 1行没有号码列（号码），没有读入任何名片。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        ASSERT_TRUE(CheckRow(c.sheet));
         ForgetHeard();
         Modal::Hook::NextAnswer(DialogResult::Yes);
         Command(ControlId::ToPhoneButton);
         EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards});
         EXPECT_TRUE(Heard("create").empty());
-        EXPECT_EQ(Message(), L"通讯录同步到电话失败。选中的表格中没有记录，没有同步任何记录。");
+        EXPECT_EQ(Message(), c.message);
         EXPECT_EQ(phone->Store().Cards().size(), 7u);
     }
+}
+
+// A telephone that stops for a while and then answers everything stored every batch it answered
+// late: each counts as taken, and none is listed as failed.
+TEST_F(ContactPageTest, BatchesTheTelephoneTakesLateCountAsTaken)
+{
+    const struct {
+        const char* sheet;
+        int cards;
+        bool overwrite;
+        int stallAfterFrames;
+    } cases[] = {
+        // Stopped after the first batch's answer: the second is answered while the third is awaited.
+        {"通讯录迟甲.xls", 40, false, 1},
+        // The same with no third batch: the second is answered at the end of the sync.
+        {"通讯录迟乙.xls", 20, false, 1},
+        // Stopped before the answer of the first batch, which replaced the book: the rest still goes.
+        {"通讯录迟丙.xls", 25, true, 0},
+    };
+    for (const auto& c : cases)
+        MakeSheet(c.sheet, Cards(c.cards));
+    Show(ControlId::NavContact);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        const std::size_t held = c.overwrite ? 0 : phone->Store().Cards().size();
+        ASSERT_TRUE(CheckRow(Util::Text::StringOp::FromUTF8(c.sheet)));
+        // Longer than the two reads of 3 s that the batch waits for its own answer.
+        phone->Inject(
+            Fault(FaultKind::Stall).For("create", Type::ContactCards).Delay(8000).AfterFrames(c.stallAfterFrames));
+        Modal::Hook::NextAnswer(c.overwrite ? DialogResult::Yes : DialogResult::No);
+        Command(ControlId::ToPhoneButton);
+        EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards}) << "no problem list";
+        const std::wstring taken = std::to_wstring(c.cards);
+        EXPECT_EQ(Message(), L"通讯录同步完成。共同步 " + taken + L"条记录");
+        EXPECT_EQ(Done(), L"已同步 " + taken + L"张");
+        const std::size_t stored = held + static_cast<std::size_t>(c.cards);
+        EXPECT_EQ(phone->Store().Cards().size(), stored);
+        EXPECT_EQ(page->statusLabel->labelText, std::to_wstring(stored) + L" 张");
+    }
+}
+
+// A count that could not be read is not a telephone without cards: whether a sync may replace
+// the book is asked as for a telephone that holds some.
+TEST_F(ContactPageTest, AnUnknownCountIsNoEmptyTelephone)
+{
+    MakeSheet("通讯录覆盖.xls", Cards(4));
+    Show(ControlId::NavContact);
+    ASSERT_TRUE(CheckRow(L"通讯录覆盖.xls"));
+    const auto sync = [this](int answer) {
+        Modal::Hook::NextAnswer(answer);
+        Command(ControlId::ToPhoneButton);
+        EXPECT_EQ(Shown(), std::vector<std::wstring>{PhonebookText::kOverwriteCards});
+    };
+    {
+        SCOPED_TRACE("a copy could not read the count: the sync reads it first");
+        phone->Inject(Fault(FaultKind::Refuse).For("getcount", Type::ContactCards));
+        Modal::Hook::NextAnswer(DialogResult::Ok);
+        Command(ControlId::ToPcButton);
+        Shown();
+        ASSERT_EQ(page->statusLabel->labelText, L"0 张");
+        sync(DialogResult::Yes);
+        EXPECT_EQ(Fields(StoredCards(phone->Store())), Fields(Cards(4)));
+        EXPECT_EQ(page->statusLabel->labelText, L"4 张");
+    }
+    {
+        SCOPED_TRACE("the count cannot be read at the sync either");
+        phone->Inject(Fault(FaultKind::Refuse).For("getcount", Type::ContactCards).Times(2));
+        Modal::Hook::NextAnswer(DialogResult::Ok);
+        Command(ControlId::ToPcButton);
+        Shown();
+        sync(DialogResult::No);
+        EXPECT_EQ(phone->Store().Cards().size(), 8u);
+    }
+    {
+        SCOPED_TRACE("the telephone went and came back");
+        ShowAgain();
+        ASSERT_EQ(page->statusLabel->labelText, std::to_wstring(phone->Store().Cards().size()) + L" 张");
+        phone->Unplug();
+        dialog->OnDeviceChange();
+        // While the page is idle the count goes with the telephone at once.
+        EXPECT_TRUE(WaitFor([this] { return page->statusLabel->labelText == L"0 张"; }));
+        EXPECT_FALSE(page->KnownCount().has_value());
+        EXPECT_EQ(g_cardCount, 0);
+        phone->Plug();
+        dialog->OnDeviceChange();
+        EXPECT_TRUE(WaitFor([] { return UsbPort::IsOpen() && !Data::DeviceRequest::LinkLost(); }));
+        Drain();
+        sync(DialogResult::Yes);
+        EXPECT_EQ(Fields(StoredCards(phone->Store())), Fields(Cards(4)));
+    }
+}
+
+// Only one instance runs per user: a hidden sheet of the page's own naming in the working folder
+// was left by a run that died writing it. Nothing else is touched.
+TEST_F(ContactPageTest, ACopyRemovesThePartialSheetOfARunThatDied)
+{
+    const std::string leftover = ".通讯录2015-03-05 14_07_09.123.xls.part";
+    const std::vector<std::string> others = {".通讯录备份.xls.part", ".集团名片2015-03-05 14_07_09.123.xls.part",
+                                             ".通讯录2015-03-05 14_07_09.123.xls", "通讯录旧.xls.part"};
+    fs::create_directories(Folder());
+    for (const std::string& name : others)
+        std::ofstream(Folder() / name) << "x";
+    std::ofstream(Folder() / leftover) << "half a sheet";
+    Show(ControlId::NavContact);
+    Command(ControlId::ToPcButton);
+    EXPECT_EQ(Message(), L"通讯录同步到电脑录完成。共同步7条记录");
+    EXPECT_FALSE(fs::exists(Folder() / leftover));
+    for (const std::string& name : others)
+        EXPECT_TRUE(fs::exists(Folder() / name)) << name;
+    EXPECT_EQ(Sheets(Folder()).size(), others.size() + 1);
 }
 
 TEST_F(ContactPageTest, AnInflatedCardCountIsAFailedRead)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -139,12 +140,13 @@ TEST_F(DeviceBookTest, TwentyFiveCardsGoInBatchesWithTheResetOnlyOnTheFirst)
 TEST_F(DeviceBookTest, RefusedAndFailedBatchesAreReportedAndTheOthersStillGo)
 {
     phone->Inject(Fault(FaultKind::Refuse).For("create", Type::ContactCards).Skip(1).Refusing(4, "存储已满"));
-    // The third batch gets no answer at all, its resend neither: a failed exchange.
+    // The third batch gets no answer at all, its resend neither: a failed exchange, and no time
+    // is given for a late answer.
     phone->Inject(Fault(FaultKind::Silence).For("create", Type::ContactCards).Skip(2).Times(2));
     std::vector<int> sent;
     std::vector<std::wstring> problems;
     const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncContact>(
-        Cards(25), false, [&](int count) { sent.push_back(count); }, problems);
+        Cards(25), false, [&](int count) { sent.push_back(count); }, problems, std::chrono::milliseconds(0));
     EXPECT_EQ(sent, (std::vector<int>{10}));
     EXPECT_EQ(result.taken, 10);
     EXPECT_EQ(problems,

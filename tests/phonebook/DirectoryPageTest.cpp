@@ -158,14 +158,6 @@ TEST_F(DirectoryPageTest, SheetsAreReadByTheColumnsTheTextsNameAndOneWithoutEntr
     EXPECT_EQ(StoredEntries(phone->Store())[0].mobilestelephone, L"13800138000");
     EXPECT_EQ(StoredEntries(phone->Store())[0].workstelephone, L"01066668888");
 
-    ASSERT_TRUE(CheckRow(L"集团名片无号码.xls"));
-    Modal::Hook::NextAnswer(DialogResult::Cancel);
-    Command(ControlId::ToPhoneButton);
-    EXPECT_EQ(Shown(),
-              std::vector<std::wstring>{
-                  ProblemList({L"第 1行没有号码列（手机或手机1、手机2、直线），读入的名片没有号码。"})});
-    EXPECT_EQ(Message(), L"已取消操作。");
-
     // The first batch of a sync always resets: an empty sheet would have emptied the telephone.
     ASSERT_TRUE(CheckRow(L"集团名片空.xls"));
     ForgetHeard();
@@ -173,6 +165,24 @@ TEST_F(DirectoryPageTest, SheetsAreReadByTheColumnsTheTextsNameAndOneWithoutEntr
     EXPECT_TRUE(Heard("create").empty());
     EXPECT_EQ(Message(), L"集团名片同步到电话失败。选中的表格中没有记录，没有同步任何记录。");
     EXPECT_EQ(phone->Store().Directory().size(), 1u);
+
+    // Nor does a sheet whose entries would all come without numbers, even for a user who would
+    // go on past a list of problems; nor is it exported.
+    const std::wstring noNumbers = L"第 1行没有号码列（手机或手机1、手机2、直线），没有读入任何名片。";
+    ASSERT_TRUE(CheckRow(L"集团名片无号码.xls"));
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    Command(ControlId::ToPhoneButton);
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(Heard("create").empty());
+    EXPECT_EQ(Message(), L"集团名片同步到电话失败。" + noNumbers);
+    ASSERT_EQ(phone->Store().Directory().size(), 1u);
+    EXPECT_EQ(StoredEntries(phone->Store())[0].name, L"张三");
+    const fs::path target = env.Root() / "数据库";
+    fs::create_directories(target);
+    Modal::Hook::NextFolder(Wide(target));
+    Command(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"导出失败。" + noNumbers);
+    EXPECT_FALSE(fs::exists(target / "QXN.db"));
 }
 
 TEST_F(DirectoryPageTest, AnInflatedEntryCountAsksForNoWindow)

@@ -94,6 +94,28 @@ TEST(SheetRowsTest, AnEmptyNameDropsTheRowBeforeLaterCells)
     EXPECT_EQ(problems, std::vector<std::wstring>{L"第 2行1列，字段[手机1]的值 bad 无效。"});
 }
 
+// Without a number column every record would lack its number: row 1 stops the reading. One of
+// the group's number columns is enough.
+TEST(SheetRowsTest, AHeaderWithoutANumberColumnGivesNoRecords)
+{
+    std::vector<std::wstring> problems;
+    const auto missing = [&](const auto& columns, const std::vector<std::wstring>& header) -> std::wstring {
+        try {
+            Read(columns, {header, std::vector<std::wstring>(header.size(), L"1")}, problems);
+        } catch (const SheetColumns::MissingNumberColumn& error) {
+            return error.reason;
+        }
+        return L"";
+    };
+    EXPECT_EQ(missing(kContactColumns, {L"姓名", L"电话", L"群组"}), L"第 1行没有号码列（号码），没有读入任何名片。");
+    EXPECT_EQ(missing(kGroupColumns, {L"姓名", L"部门", L"内线"}),
+              L"第 1行没有号码列（手机或手机1、手机2、直线），没有读入任何名片。");
+    EXPECT_EQ(missing(kContactColumns, {L"号码"}), L"");
+    for (const wchar_t* number : {L"手机", L"手机1", L"手机2", L"直线"})
+        EXPECT_EQ(missing(kGroupColumns, {L"姓名", number}), L"") << number;
+    EXPECT_TRUE(problems.empty());
+}
+
 // A sheet that cannot be made whole is not left behind as if it were.
 TEST(SheetRowsTest, WritingThatFailsLeavesNoSheet)
 {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,59 @@ TEST_F(LateAnswer, IsDroppedAndEveryLaterExchangeGetsItsOwn)
     const std::string log = Harness::ReadFile(Log());
     EXPECT_NE(log.find(stale + ":--stale answer--"), std::string::npos) << log;
     EXPECT_EQ(log.find("--stale answer--"), log.rfind("--stale answer--")) << "one line";
+}
+
+// What the telephone said late of a request given up on is kept for the task that sent it, not
+// what a telephone attached later may say.
+TEST_F(LateAnswer, IsKeptForTheRequestItAnswers)
+{
+    // Stalled through the first request and its resend, the telephone answers all three at the next.
+    OrderlyTelephone telephone(phone, 2);
+    long long first = 0;
+    EXPECT_TRUE(IsErrorObject(Count(first)));
+    long long second = 0;
+    ASSERT_FALSE(IsErrorObject(Count(second)));
+
+    const std::optional<json::Object> late = Data::DeviceRequest::LateAnswer(static_cast<int>(first));
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ((*late)["session"].As<json::Number>().Value(), first);
+    EXPECT_EQ((*late)["return_code"].As<json::Number>().Value(), 0);
+    EXPECT_EQ(late->Find("data"), late->End()) << "a late window is not kept";
+    EXPECT_FALSE(Data::DeviceRequest::LateAnswer(static_cast<int>(second))) << "answered in its own exchange";
+
+    phone.Unplug();
+    ASSERT_FALSE(UsbPort::DeviceChange());
+    phone.Plug();
+    ASSERT_TRUE(UsbPort::DeviceChange());
+    ASSERT_TRUE(phone.WaitForConnections(2));
+    EXPECT_FALSE(Data::DeviceRequest::LateAnswer(static_cast<int>(first)));
+}
+
+// An answer that comes after its exchange gave up, with nothing asked after it, is waited for as
+// long as the caller gives it, and the wait ends as soon as it is there.
+TEST_F(LateAnswer, IsAwaitedWithinTheTimeGiven)
+{
+    Data::Destroy destroy(Data::ResourceType::Ringtones);
+    destroy.name = L"a.wav";
+    auto exchange = Start(destroy);
+    ASSERT_TRUE(phone.ReadFrame());
+    ASSERT_TRUE(phone.ReadFrame()) << "sent once more";
+    EXPECT_TRUE(IsErrorObject(Finish(exchange)));
+
+    // Nothing comes: the wait ends at its deadline, after at most the read under way.
+    const auto start = std::chrono::steady_clock::now();
+    Data::DeviceRequest::AwaitLateAnswer(destroy.session, start + 100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 6s);
+    EXPECT_FALSE(Data::DeviceRequest::LateAnswer(destroy.session));
+
+    auto waiting = std::async(std::launch::async, [&destroy] {
+        Data::DeviceRequest::AwaitLateAnswer(destroy.session, std::chrono::steady_clock::now() + 60s);
+    });
+    ASSERT_TRUE(phone.SendFrame(Frame("{\"session\" : " + Session(destroy) + ", \"return_code\" : 0}")));
+    ASSERT_EQ(waiting.wait_for(30s), std::future_status::ready);
+    const std::optional<json::Object> late = Data::DeviceRequest::LateAnswer(destroy.session);
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ((*late)["return_code"].As<json::Number>().Value(), 0);
 }
 
 // A telephone stalled through a download and its resend answers both when it goes on: those
