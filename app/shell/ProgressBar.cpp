@@ -71,8 +71,8 @@ bool ProgressBar::Create(const std::wstring& text, bool visible, const QRect& re
     progress->setValue(0);
     progress->setTextVisible(false);
     Ui::SetControlId(progress, ControlId::Progress);
-    doneLabel = makeLabel(kNoneDone, Ui::Rect(820, 10, 930, 25), Qt::AlignLeft | Qt::AlignTop,
-                          smallFont, ControlId::ProgressDone, this);
+    doneLabel = makeLabel(kNoneDone, Ui::Rect(820, 10, 930, 25), Qt::AlignLeft | Qt::AlignTop, smallFont,
+                          ControlId::ProgressDone, this);
     const QFont largeFont = Ui::MakeFont(14);
     messageLabel = makeLabel(QString(), Ui::Rect(0, 40, 1024, 70), Qt::AlignHCenter | Qt::AlignTop, largeFont,
                              ControlId::ProgressMessage, this);
@@ -92,7 +92,7 @@ ProgressBar::ProgressBar() : showTimer(new QTimer(this))
 }
 
 ProgressBar::Change ProgressBar::Update(int done, const std::wstring& verb, double total, const std::wstring& message,
-                                       const std::wstring& unit)
+                                        const std::wstring& unit)
 {
     Shown change;
     if (total >= 0)

@@ -165,7 +165,8 @@ TEST_F(CallRecordCopyTest, NamesThatWouldLeaveTheWorkingFolderAreRefused)
 
     RunOnDeviceThread(ControlId::ExtraButton);
     EXPECT_EQ(Message(),
-              L"同步未完成。已存在录音的记录个数：1，附带录音的个数：1，共3个录音文件，同步错误的个数：2，未同步的录音个数：2");
+              L"同步未完成。已存在录音的记录个数：1，附带录音的个数：1，共3个录音文件，"
+              L"同步错误的个数：2，未同步的录音个数：2");
     EXPECT_EQ(Shown().size(), 1u);
     for (const fs::path& stray : {Folder().parent_path() / "evil", Folder() / "evil", env.Root() / "evil"})
         EXPECT_FALSE(fs::exists(stray)) << stray;

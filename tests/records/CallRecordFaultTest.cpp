@@ -159,8 +159,8 @@ TEST_F(CallRecordFaultTest, ACopyAfterAPartlyFailedOneFetchesOnlyWhatIsMissing)
     std::vector<std::string> fetched;
     const std::vector<json::Object> requests = phone->Requests();
     for (auto request = requests.begin() + static_cast<long>(heard); request != requests.end(); ++request) {
-        if (request->Find("data") != request->End() && (*request)["data"].As<json::Object>().Find("name") !=
-                (*request)["data"].As<json::Object>().End())
+        if (request->Find("data") != request->End() &&
+            (*request)["data"].As<json::Object>().Find("name") != (*request)["data"].As<json::Object>().End())
             fetched.push_back((*request)["data"]["name"].As<json::String>().Value());
     }
     EXPECT_EQ(fetched, (std::vector<std::string>{cut, refused}));
