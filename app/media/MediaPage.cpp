@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "app/media/files/MediaInfo.h"
 #include "app/media/files/MediaLibrary.h"
@@ -344,7 +345,7 @@ std::optional<std::vector<std::wstring>> MediaPage::fillPhoneList()
         names.push_back(name);
         progress->Update(i + 1, kLoadVerb, count, L"", kind.unit);
     }
-    progress->Reset(kind.loadDone + Decimal(count) + kind.unit);
+    listOnStrip = progress->Reset(kind.loadDone + Decimal(count) + kind.unit);
     return names;
 }
 
@@ -353,6 +354,9 @@ void MediaPage::ClearPhoneList()
     *kind.phoneCount = 0;
     if (kind.keepsListCount)
         g_ringListCount = 0;
+    // What the strip says of that list goes too; another page's text stays.
+    if (const std::optional<ProgressBar::Change> shown = std::exchange(listOnStrip, std::nullopt))
+        ProgressBar::GetInstance()->ClearIfLatest(*shown);
     UiThread::Run([this] {
         phoneList->RemoveAllItems();
         setCountLabel(0);
@@ -416,7 +420,10 @@ void MediaPage::UploadToPhone()
             if (!kept)
                 g_ringListCount += successes;
         }
-        progress->Reset(kUploadDone + Decimal(successes) + L" " + kind.unit);
+        const ProgressBar::Change done = progress->Reset(kUploadDone + Decimal(successes) + L" " + kind.unit);
+        // An upload the telephone's going cut short keeps its text.
+        if (!Data::DeviceRequest::LinkLost())
+            listOnStrip = done;
     }
     showProblems(problems);
 }

@@ -9,6 +9,7 @@
 #include "app/media/MediaPageKind.h"
 #include "app/media/upload/SendFile.h"
 #include "app/shell/BasePage.h"
+#include "app/shell/ProgressBar.h"
 
 // Rows of the ringtone page's telephone list as last loaded, grown by uploads the list could not
 // be read again after, and 0 once the telephone has gone; while it is 0 the page loads the list
@@ -59,6 +60,9 @@ public:
     DataList* phoneList = nullptr;
     // How long each upload waits for the telephone; tests shorten it.
     Upload::Limits uploadLimits;
+    // The strip's change that ended the last load of the telephone's list or upload to it; while
+    // nothing has changed the strip since, it tells of that list, and goes with it. Device thread.
+    std::optional<ProgressBar::Change> listOnStrip;
 
 protected:
     void showEvent(QShowEvent* event) override;

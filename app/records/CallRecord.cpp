@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <utility>
 
 #include "app/media/files/MediaInfo.h"
 #include "app/records/CallRecordIds.h"
@@ -284,6 +285,10 @@ void CallRecord::ClearDeviceListTask(void* page)
 void CallRecord::ClearDeviceList()
 {
     g_callRecordTotal = 0;
+    // What the strip says of that list goes too; another page's text, or the failure the
+    // telephone's going caused, stays.
+    if (const std::optional<ProgressBar::Change> shown = std::exchange(listOnStrip, std::nullopt))
+        ProgressBar::GetInstance()->ClearIfLatest(*shown);
     PageTask::OnUi([this] {
         deviceList->RemoveAllItems();
         deviceRecords.clear();
@@ -455,12 +460,13 @@ bool CallRecord::SaveIndex(const std::wstring& folder, std::vector<std::wstring>
     return report.indexWritten;
 }
 
-bool CallRecord::EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems)
+CallRecord::WorkEnd CallRecord::EndWork(const std::wstring& folder, const std::wstring& summary,
+                                        std::vector<std::wstring>& problems)
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     progress->SetPosition(0);
-    progress->SetMessage(summary);
-    return PageTask::OnUi([&] { return SaveIndex(folder, problems); });
+    const ProgressBar::Change shown = progress->SetMessage(summary);
+    return {PageTask::OnUi([&] { return SaveIndex(folder, problems); }), shown};
 }
 
 void CallRecord::ShowProblems(const Util::ProblemList& problems)

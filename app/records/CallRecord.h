@@ -17,6 +17,7 @@
 #include "app/records/calls/CallRecordInfo.h"
 #include "app/records/calls/RecordingFiles.h"
 #include "app/shell/BasePage.h"
+#include "app/shell/ProgressBar.h"
 #include "util/ProblemList.h"
 
 class DataList;
@@ -65,9 +66,14 @@ public:
     static void ClearDeviceListTask(void* page);
     void LoadIndex();
     void LoadFromDevice();
-    // The rows it added; nothing when the load must start over: the user chose to load everything
-    // again, which it did, or the telephone went.
-    std::optional<int> LoadCallType(int calltype);
+    // What the load of one call type did: the rows it added of the records the telephone counted.
+    struct TypeLoad {
+        int loaded = 0;
+        int counted = 0;
+    };
+    // Nothing when the load must start over: the user chose to load everything again, which it
+    // did, or the telephone went.
+    std::optional<TypeLoad> LoadCallType(int calltype);
     int GetDeviceRecordTotal();
     // Empty when the telephone gives no count, or one no telephone holds.
     std::optional<int> QueryTypeCount(int type);
@@ -127,6 +133,9 @@ public:
     std::chrono::milliseconds indexSavePeriod{3000};
     // The records of the telephone-side rows.
     std::vector<std::unique_ptr<CallRecordInfo>> deviceRecords;
+    // The strip's change that ended the last load or copy of the telephone's list; while nothing
+    // has changed the strip since, it tells of that list, and goes with it. Device thread.
+    std::optional<ProgressBar::Change> listOnStrip;
 
     // Conversions queued for the file thread, oldest first; UI thread.
     struct ConversionJob {
@@ -153,6 +162,8 @@ private:
     static std::wstring WorkingFolder();
     // A message box with the program's title and the exclamation icon; UI thread.
     void Warn(const std::wstring& text);
+    // Opens a file or folder with the desktop's program; when that fails, says `failure` + path.
+    void OpenOnDesktop(const std::wstring& path, const std::wstring& failure);
     DataList* MakeList(int id, const QRect& rect);
     void RebuildAllRecordsList(const std::vector<CallRecordInfo*>& shown);
     // The rows of a PC-side list as the play and convert commands read them.
@@ -176,8 +187,12 @@ private:
     // The common start of both copies: the working folder, or nothing when the copy cannot go on.
     std::optional<std::wstring> StartCopy();
     // The end of a copy or a deletion: the bar back at 0, the summary, the files saved; what the
-    // save could not do joins `problems`. Whether "thjl.dat" was written. Any thread.
-    bool EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems);
+    // save could not do joins `problems`. Any thread.
+    struct WorkEnd {
+        bool saved; // "thjl.dat" was written
+        ProgressBar::Change summary; // the strip's change that showed the summary
+    };
+    WorkEnd EndWork(const std::wstring& folder, const std::wstring& summary, std::vector<std::wstring>& problems);
     // The problem list of a long operation, when there is one. Any thread.
     void ShowProblems(const Util::ProblemList& problems);
 };

@@ -153,7 +153,7 @@ void CallRecord::RunConversion()
     PageTask::OnUi([&] {
         if (Modal::MessageBox(this, question, AppInfo::kApplicationTitle, Modal::Buttons::YesNo,
                               Modal::Icon::Information) == DialogResult::Yes)
-            DesktopOpen::Open(job.targetFolder);
+            OpenOnDesktop(job.targetFolder, kFolderNotOpened);
     });
 }
 
@@ -193,5 +193,13 @@ void CallRecord::ExportCurrentList()
             return;
         }
     }
-    DesktopOpen::Open(path);
+    OpenOnDesktop(path, kFileNotOpened);
+}
+
+void CallRecord::OpenOnDesktop(const std::wstring& path, const std::wstring& failure)
+{
+    DesktopOpen::Open(path, this, [this, text = failure + path](bool opened) {
+        if (!opened)
+            Warn(text);
+    });
 }

@@ -171,26 +171,29 @@ void CallRecord::LoadFromDevice()
         g_callRecordTotal = total;
         OnUi([this, total] { statusLabel->SetLabelText(Decimal(total) + kCountUnit); });
 
-        int loaded = 0;
+        TypeLoad whole;
         bool again = false;
         // Received calls first, then dialled, then missed.
         for (const int calltype : {Data::CallType::Received, Data::CallType::Dialled, Data::CallType::Missed}) {
-            const std::optional<int> rows = LoadCallType(calltype);
+            const std::optional<TypeLoad> rows = LoadCallType(calltype);
             if (!rows) {
                 again = true;
                 break;
             }
-            loaded += *rows;
+            whole.loaded += rows->loaded;
+            whole.counted += rows->counted;
         }
         if (again)
             continue;
+        // The counts beside the bar were each call type's: now they are the whole load's.
+        progress->Update(whole.loaded, kLoadVerb, whole.counted, L"", kUnit);
         progress->SetPosition(0);
-        progress->SetMessage(kLoadDone + Decimal(loaded) + kUnit);
+        listOnStrip = progress->SetMessage(kLoadDone + Decimal(whole.loaded) + kUnit);
         return;
     }
 }
 
-std::optional<int> CallRecord::LoadCallType(int calltype)
+std::optional<CallRecord::TypeLoad> CallRecord::LoadCallType(int calltype)
 {
     ProgressBar* progress = ProgressBar::GetInstance();
     // A telephone that went is asked nothing more: the load starts over and finds it gone.
@@ -265,7 +268,7 @@ std::optional<int> CallRecord::LoadCallType(int calltype)
         if (answer == DialogResult::Ok)
             return std::nullopt;
     }
-    return loaded;
+    return TypeLoad{loaded, total};
 }
 
 int CallRecord::GetDeviceRecordTotal()

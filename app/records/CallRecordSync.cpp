@@ -1,5 +1,7 @@
 // Copying call records and their recordings from the telephone into the working folder, on the
 // device thread.
+#include <QCheckBox>
+
 #include <algorithm>
 
 #include "app/records/CallRecord.h"
@@ -7,6 +9,7 @@
 #include "app/records/PageTask.h"
 #include "app/records/StoredRecordings.h"
 #include "app/records/calls/LocalPaths.h"
+#include "app/records/calls/NamedRecordings.h"
 #include "app/records/calls/RecordingName.h"
 #include "app/shell/AppInfo.h"
 #include "app/shell/DataList.h"
@@ -75,6 +78,36 @@ private:
     CallRecord& page;
     bool locked = true;
 };
+
+// What the index holds already, so that a copy fetches only the recordings that are missing and
+// lists each recording file once: a recording is there when an entry names its file, or when an
+// entry with recordings has its number and start time. The names are taken on the UI thread when
+// the copy starts, and the copy adds what it stores.
+class KnownRecordings {
+public:
+    explicit KnownRecordings(CallRecord& owner)
+        : page(owner), named(OnUi([this] { return CallRecords::NamedRecordings(page.index); }))
+    {}
+
+    bool Has(const std::wstring& file, const std::wstring& tel, const std::wstring& startTime) const
+    {
+        return (!file.empty() && named.IsNamed(file)) ||
+            OnUi([&] { return page.index.Contains(tel, startTime, true); });
+    }
+
+    void Add(const std::wstring& file) { named.Add(file); }
+
+private:
+    CallRecord& page;
+    CallRecords::NamedRecordings named;
+};
+
+// The file a recording is stored as; empty when its name cannot be one in the working folder.
+std::wstring LocalFileOf(const std::wstring& folder, const std::wstring& devicePath)
+{
+    const std::optional<CallRecords::LocalRecording> local = CallRecords::LocalRecordingPath(folder, devicePath);
+    return local ? local->file : std::wstring();
+}
 
 bool IsStored(CallRecord::Download result)
 {
@@ -148,6 +181,7 @@ void CallRecord::SyncChecked()
     progress->SetMessage(kSyncingChecked);
     DeviceListLock lock(*this);
     StoredRecordings kept(*this, folder);
+    KnownRecordings known(*this);
 
     int done = 0;
     int duplicates = 0;
@@ -169,15 +203,17 @@ void CallRecord::SyncChecked()
             const auto found = std::find(deviceList->rowData.begin(), deviceList->rowData.end(), row.row);
             if (found != deviceList->rowData.end())
                 deviceList->SetCheck(static_cast<int>(found - deviceList->rowData.begin()), false);
+            // Not every row is checked now: the next click on the box checks them all again.
+            phoneSelectAll->setChecked(false);
         });
         const CallRecordInfo& copy = row.record;
-        if (OnUi([&] { return index.Contains(copy.tel, copy.datetime, copy.IsRc != 0); })) {
-            ++duplicates;
-            progress->Update(++done, kSyncVerb, n, L"", kUnit);
-            continue;
-        }
         const std::wstring label = copy.name.empty() ? copy.tel : copy.name;
         if (copy.IsRc == 0) {
+            if (OnUi([&] { return index.Contains(copy.tel, copy.datetime, false); })) {
+                ++duplicates;
+                progress->Update(++done, kSyncVerb, n, L"", kUnit);
+                continue;
+            }
             ++withoutRecordings;
             store(copy, label, L"", false);
             problems.push_back(label + kNoRecordings);
@@ -191,8 +227,9 @@ void CallRecord::SyncChecked()
                 break;
             continue;
         }
-        recordingTotal += static_cast<int>(recordings.Size());
+        // One recording that is not stored fails the call, whatever else of it was.
         bool ok = true;
+        std::size_t present = 0;
         for (const json::UnknownElement& recording : recordings) {
             if ((lost = Data::DeviceRequest::LinkLost()))
                 break;
@@ -203,6 +240,10 @@ void CallRecord::SyncChecked()
                 ok = false;
                 ++errors;
                 problems.push_back(label + kComma + kBadName + name);
+                continue;
+            }
+            if (known.Has(LocalFileOf(folder, paths.devicePath), copy.tel, *startTime)) {
+                ++present;
                 continue;
             }
             progress->SetMessage(kFetching + paths.fileName);
@@ -221,10 +262,17 @@ void CallRecord::SyncChecked()
             stored.datetime = *startTime;
             stored.rcPath = localPath;
             store(stored, localPath, localPath, result == Download::Replaced);
-            ok = true;
+            known.Add(localPath);
         }
         if (lost)
             break;
+        // Every recording of the call is on the PC already.
+        if (!recordings.Empty() && present == recordings.Size()) {
+            ++duplicates;
+            progress->Update(++done, kSyncVerb, n, L"", kUnit);
+            continue;
+        }
+        recordingTotal += static_cast<int>(recordings.Size());
         if (ok)
             progress->Update(++done, kSyncVerb, n, L"", kUnit);
     }
@@ -237,7 +285,10 @@ void CallRecord::SyncChecked()
     summary += kWithRecordings + Decimal(n - withoutRecordings) + kTotalFrom + Decimal(recordingTotal) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    kept.Finish(EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems), problems);
+    const WorkEnd end = EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems);
+    if (!lost)
+        listOnStrip = end.summary;
+    kept.Finish(end.saved, problems);
     lock.Release();
     ShowProblems(problems);
 }
@@ -261,13 +312,27 @@ void CallRecord::SyncAllRecordings()
     const int count = *recordingCount;
     const int first = OnUi([this] { return std::exchange(recordingResume, std::nullopt).value_or(0); });
     StoredRecordings kept(*this, folder);
+    KnownRecordings known(*this);
 
     int done = 0;
     int duplicates = 0;
     int errors = 0;
+    // Recordings of the telephone this run did not bring to the PC.
+    int missing = 0;
+    std::optional<int> firstFailure;
+    const auto failed = [&](int position) {
+        ++missing;
+        if (!firstFailure)
+            firstFailure = position;
+    };
     std::vector<std::wstring> problems;
-    // The next copy starts where this one stopped.
-    const auto stopAt = [this](int position) { OnUi([this, position] { recordingResume = position; }); };
+    // The next copy starts where this one stopped, or at a recording that failed before it: what
+    // failed is fetched again. A run that gets to the end starts the next at the first position.
+    const auto stopAt = [&](int position) {
+        const int resume = std::min(position, firstFailure.value_or(position));
+        OnUi([this, resume] { recordingResume = resume; });
+        return resume;
+    };
     // A telephone that went is asked nothing more.
     bool lost = false;
     for (int position = first; position < count; ++position) {
@@ -277,9 +342,11 @@ void CallRecord::SyncAllRecordings()
         }
         json::Array recordings;
         if (!QuerySoundAt(position, recordings)) {
-            stopAt(position);
+            const int resume = stopAt(position);
             ++errors;
-            problems.push_back(kAllListStopped + Decimal(position + 1) + kAllListStoppedEnd);
+            missing += count - position;
+            problems.push_back(kAllListStopped + Decimal(position + 1) + kAllListStoppedEnd +
+                               (resume == position ? kResumeHere : kResumeAt + Decimal(resume + 1) + kResumeAtEnd));
             lost = Data::DeviceRequest::LinkLost();
             break;
         }
@@ -291,6 +358,7 @@ void CallRecord::SyncAllRecordings()
             continue;
         if (parsed.problem == CallRecords::NameProblem::Malformed) {
             ++errors;
+            failed(position);
             problems.push_back(kBadName + name);
             continue;
         }
@@ -299,11 +367,12 @@ void CallRecord::SyncAllRecordings()
         const std::optional<int> type = CallRecords::CallTypeOfTag(parts.tag);
         if (!type) {
             ++errors;
+            failed(position);
             problems.push_back(kUnknownTag + name);
             continue;
         }
         CallRecordInfo record = CallRecords::RecordFromName(parts, *type);
-        if (OnUi([&] { return index.Contains(record.tel, record.datetime, true); })) {
+        if (known.Has(LocalFileOf(folder, parts.paths.devicePath), record.tel, record.datetime)) {
             ++duplicates;
             progress->Update(++done, kSyncVerb, count, L"", kUnit);
             continue;
@@ -312,6 +381,7 @@ void CallRecord::SyncAllRecordings()
         const Download result = DownloadRecording(parts.paths.devicePath, folder, localPath);
         if (!IsStored(result)) {
             ++errors;
+            failed(position);
             const std::wstring why = NotStored(result, parts.paths.devicePath, localPath);
             problems.push_back(why.empty() ? kFetchAllFailed : why);
             if ((lost = Data::DeviceRequest::LinkLost())) {
@@ -323,16 +393,23 @@ void CallRecord::SyncAllRecordings()
         record.rcPath = localPath;
         if (!kept.List(record, localPath, result == Download::Replaced))
             problems.push_back(kFolderChanged + localPath);
+        known.Add(localPath);
         progress->Update(++done, kSyncVerb, count, L"", kUnit);
     }
 
-    std::wstring summary = kSyncDone;
+    // Never "done" while a recording is still only on the telephone.
+    std::wstring summary = missing > 0 ? kSyncIncomplete : kSyncDone;
     if (duplicates > 0)
         summary += kDuplicates + Decimal(std::min(duplicates, count)) + kComma;
     summary += kWithRecordings + Decimal(done) + kTotalFrom + Decimal(count) + kTotalEnd;
     if (errors > 0)
         summary += kErrors + Decimal(errors);
-    kept.Finish(EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems), problems);
+    if (missing > 0)
+        summary += kMissing + Decimal(missing);
+    const WorkEnd end = EndWork(folder, lost ? AppInfo::kCheckUsbText : summary, problems);
+    if (!lost)
+        listOnStrip = end.summary;
+    kept.Finish(end.saved, problems);
     ShowProblems(problems);
 }
 

@@ -43,11 +43,16 @@ inline const std::wstring kRecordingCountUnreadable = L"无法从电话获取录
 inline const std::wstring kRecordingNotWritten = L"无法写入录音文件：";
 inline const std::wstring kNotIndexed = L"录音文件已保存，但未能记入索引文件 thjl.dat：";
 inline const std::wstring kAllListStopped = L"第 ";
-inline const std::wstring kAllListStoppedEnd = L" 个录音的信息无法读取，同步已停止；下次同步所有录音时从这里继续。";
+inline const std::wstring kAllListStoppedEnd = L" 个录音的信息无法读取，同步已停止；";
+inline const std::wstring kResumeHere = L"下次同步所有录音时从这里继续。";
+inline const std::wstring kResumeAt = L"下次同步所有录音时从第 ";
+inline const std::wstring kResumeAtEnd = L" 个录音继续。";
 inline const std::wstring kUnknownTag = L"录音类型无法识别，已跳过：";
 inline const std::wstring kCopyRefused = L"通话记录索引文件 thjl.dat 未能读取，为免丢失其中的记录，没有进行同步。";
 inline const std::wstring kFolderChanged = L"工作目录已更改，这个录音没有记入新目录的索引：";
 inline const std::wstring kSyncDone = L"同步完成。";
+inline const std::wstring kSyncIncomplete = L"同步未完成。";
+inline const std::wstring kMissing = L"，未同步的录音个数：";
 inline const std::wstring kDuplicates = L"已存在录音的记录个数：";
 inline const std::wstring kWithoutRecordings = L"无录音的记录个数：";
 inline const std::wstring kWithRecordings = L"附带录音的个数：";
@@ -91,6 +96,8 @@ inline const std::wstring kNoSpeexStream = L"文件中没有 Speex 录音，未�
 inline const std::wstring kCutShort = L"录音文件不完整，只转换了可读部分：";
 inline const std::wstring kNoAudio = L"录音文件中没有可以转换的声音，未生成 WAV 文件：";
 inline const std::wstring kCsvMissing = L"文件不存在：";
+inline const std::wstring kFileNotOpened = L"无法打开文件：";
+inline const std::wstring kFolderNotOpened = L"无法打开文件夹：";
 
 // Failures that end a command or a task.
 inline const std::wstring kFailed = L"操作未能完成：";

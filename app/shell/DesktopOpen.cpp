@@ -1,7 +1,7 @@
 #include "app/shell/DesktopOpen.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include <QPointer>
+#include <QProcess>
 
 #include <mutex>
 #include <utility>
@@ -9,6 +9,9 @@
 #include "app/shell/UiSupport.h"
 
 namespace {
+
+// The desktop's opener finds the program for a path, and ends with a failure when there is none.
+const QString kOpener = QStringLiteral("xdg-open");
 
 std::mutex s_lock;
 bool s_hooked = false;
@@ -27,10 +30,32 @@ bool recorded(const std::wstring& path)
 
 namespace DesktopOpen {
 
-void Open(const std::wstring& path)
+void Open(const std::wstring& path, QObject* owner, Told told)
 {
-    if (!recorded(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Ui::ToQt(path)));
+    if (recorded(path)) {
+        if (told)
+            told(true);
+        return;
+    }
+    // The process object deletes itself when the opener ends, and is never killed with an owner:
+    // in some desktops the opener lasts as long as the program it started.
+    auto* opener = new QProcess;
+    const bool owned = owner != nullptr;
+    const auto tell = [opener, owned, alive = QPointer<QObject>(owner), told = std::move(told)](bool opened) {
+        if (told && (!owned || alive))
+            told(opened);
+        opener->deleteLater();
+    };
+    QObject::connect(opener, &QProcess::finished, opener, [tell](int code, QProcess::ExitStatus status) {
+        tell(status == QProcess::NormalExit && code == 0);
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [tell](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            tell(false);
+    });
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->start(kOpener, {Ui::ToQt(path)});
 }
 
 } // namespace DesktopOpen

@@ -18,6 +18,10 @@ namespace {
 
 ProgressBar* s_progressBar = nullptr;
 
+// The counts of a strip that nothing has used yet.
+const QString kNoTotal = QStringLiteral("共 0");
+const QString kNoneDone = QStringLiteral("已操作 0");
+
 std::wstring decimal(int value)
 {
     return Util::Text::StringOp::FromInt(value, 0, 0);
@@ -59,7 +63,7 @@ bool ProgressBar::Create(const std::wstring& text, bool visible, const QRect& re
     Ui::SetWhiteBackground(this);
 
     const QFont smallFont = Ui::MakeFont(12);
-    totalLabel = makeLabel(QStringLiteral("共 0"), Ui::Rect(100, 10, 190, 25), Qt::AlignRight | Qt::AlignTop, smallFont,
+    totalLabel = makeLabel(kNoTotal, Ui::Rect(100, 10, 190, 25), Qt::AlignRight | Qt::AlignTop, smallFont,
                            ControlId::ProgressTotal, this);
     progress = new QProgressBar(this);
     progress->setGeometry(Ui::Rect(205, 9, 805, 24));
@@ -67,8 +71,8 @@ bool ProgressBar::Create(const std::wstring& text, bool visible, const QRect& re
     progress->setValue(0);
     progress->setTextVisible(false);
     Ui::SetControlId(progress, ControlId::Progress);
-    doneLabel = makeLabel(QStringLiteral("已操作 0"), Ui::Rect(820, 10, 930, 25), Qt::AlignLeft | Qt::AlignTop,
-                          smallFont, ControlId::ProgressDone, this);
+    doneLabel = makeLabel(kNoneDone, Ui::Rect(820, 10, 930, 25), Qt::AlignLeft | Qt::AlignTop, smallFont,
+                          ControlId::ProgressDone, this);
     const QFont largeFont = Ui::MakeFont(14);
     messageLabel = makeLabel(QString(), Ui::Rect(0, 40, 1024, 70), Qt::AlignHCenter | Qt::AlignTop, largeFont,
                              ControlId::ProgressMessage, this);
@@ -87,8 +91,8 @@ ProgressBar::ProgressBar() : showTimer(new QTimer(this))
         [this] { ShowKept(); });
 }
 
-void ProgressBar::Update(int done, const std::wstring& verb, double total, const std::wstring& message,
-                         const std::wstring& unit)
+ProgressBar::Change ProgressBar::Update(int done, const std::wstring& verb, double total, const std::wstring& message,
+                                        const std::wstring& unit)
 {
     Shown change;
     if (total >= 0)
@@ -100,43 +104,59 @@ void ProgressBar::Update(int done, const std::wstring& verb, double total, const
     // A count left alone (negative) leaves the bar alone too.
     if (done >= 0 && total >= 0)
         change.position = std::clamp(total == 0 ? 0 : TruncateToInt(done * 100.0 / total), 0, 100);
-    Show(std::move(change));
+    return *Show(std::move(change));
 }
 
-void ProgressBar::Reset(const std::wstring& message)
+ProgressBar::Change ProgressBar::Reset(const std::wstring& message)
 {
     Shown change;
     change.position = 0;
     change.message = Ui::ToQt(message);
-    Show(std::move(change));
+    return *Show(std::move(change));
 }
 
-void ProgressBar::SetMessage(const std::wstring& message)
+ProgressBar::Change ProgressBar::SetMessage(const std::wstring& message)
 {
     Shown change;
     change.message = Ui::ToQt(message);
-    Show(std::move(change));
+    return *Show(std::move(change));
 }
 
-void ProgressBar::SetPosition(int position)
+ProgressBar::Change ProgressBar::SetPosition(int position)
 {
     Shown change;
     change.position = std::clamp(position, 0, 100);
-    Show(std::move(change));
+    return *Show(std::move(change));
 }
 
-void ProgressBar::Show(Shown change)
+bool ProgressBar::ClearIfLatest(Change change)
+{
+    return Show({kNoTotal, kNoneDone, QString(), 0}, change).has_value();
+}
+
+std::optional<ProgressBar::Change> ProgressBar::Show(Shown change, std::optional<Change> unlessAfter)
 {
     if (UiThread::IsUiThread()) {
         // What the tasks kept came first.
         ShowKept();
+        Change number = 0;
+        {
+            std::lock_guard guard(keptLock);
+            if (unlessAfter && *unlessAfter != latest)
+                return std::nullopt;
+            number = ++latest;
+        }
         if (UiThread::IsOpen())
             Apply(change);
-        return;
+        return number;
     }
     std::chrono::milliseconds wait{0};
+    Change number = 0;
     {
         std::lock_guard guard(keptLock);
+        if (unlessAfter && *unlessAfter != latest)
+            return std::nullopt;
+        number = ++latest;
         for (auto [part, from] : {std::pair{&kept.total, &change.total}, std::pair{&kept.done, &change.done},
                                   std::pair{&kept.message, &change.message}}) {
             if (*from)
@@ -146,7 +166,7 @@ void ProgressBar::Show(Shown change)
             kept.position = change.position;
         keptWaiting = true;
         if (showQueued)
-            return;
+            return number;
         showQueued = true;
         const auto due = lastShown + UiThread::kShowInterval - std::chrono::steady_clock::now();
         wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(due), std::chrono::milliseconds(0));
@@ -160,6 +180,7 @@ void ProgressBar::Show(Shown change)
                 showTimer->start(wait);
         },
         Qt::QueuedConnection);
+    return number;
 }
 
 void ProgressBar::ShowKept()

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,15 +26,22 @@ public:
 
     bool Create(const std::wstring& text, bool visible, const QRect& rect, QWidget* parent, int id);
 
+    // Numbers the changes of the strip in the order they are made, by whichever page or task.
+    using Change = std::uint64_t;
+
     // Shows one step: a negative `done` or a negative (or not-a-number) `total` leaves that
     // count alone, an empty `message` leaves the message line alone.
-    void Update(int done, const std::wstring& verb, double total, const std::wstring& message,
-                const std::wstring& unit);
+    Change Update(int done, const std::wstring& verb, double total, const std::wstring& message,
+                  const std::wstring& unit);
     // Bar to 0 and the message line to `message`, also when it is empty; the counts stay.
-    void Reset(const std::wstring& message);
+    Change Reset(const std::wstring& message);
     // For one-line notices and for operations that move the bar themselves.
-    void SetMessage(const std::wstring& message);
-    void SetPosition(int position);
+    Change SetMessage(const std::wstring& message);
+    Change SetPosition(int position);
+    // Shows the strip as nothing had used it yet (counts 0, no message, the bar at 0) when
+    // `change` is still its latest change, so that what it shows is the work that made it;
+    // whether it did.
+    bool ClearIfLatest(Change change);
 
     QProgressBar* progress = nullptr;
     QLabel* totalLabel = nullptr;
@@ -50,8 +58,9 @@ private:
     };
 
     ProgressBar();
-    // Shows `change` at once on the UI thread, else keeps it for the UI thread.
-    void Show(Shown change);
+    // Shows `change` at once on the UI thread, else keeps it for the UI thread; its number.
+    // Nothing when `unlessAfter` is given and is not the latest change.
+    std::optional<Change> Show(Shown change, std::optional<Change> unlessAfter = std::nullopt);
     // UI thread: shows what the tasks kept.
     void ShowKept();
     void Apply(const Shown& change);
@@ -62,5 +71,6 @@ private:
     Shown kept;
     bool keptWaiting = false;
     bool showQueued = false;
+    Change latest = 0;
     std::chrono::steady_clock::time_point lastShown{};
 };

@@ -132,6 +132,35 @@ TEST(MediaLibrary, FileHoldsOneUtf8PathAndCrLfPerRow)
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
 
+// Library files written by hand or by another program: every line is an entry, whatever ends it,
+// and a rewrite keeps them all, each with CR LF.
+TEST(MediaLibrary, LinesEndingInLfOrCrAreEntriesToo)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<std::wstring> paths;
+    } cases[] = {
+        {"lf", "/音乐/a.mp3\n/音乐/b.wav\n/c.mp3\n", {L"/音乐/a.mp3", L"/音乐/b.wav", L"/c.mp3"}},
+        {"cr", "/a.mp3\r/b.wav\r", {L"/a.mp3", L"/b.wav"}},
+        {"mixed", "/a.mp3\r\n/b.wav\n/c.mp3\r/d.wav", {L"/a.mp3", L"/b.wav", L"/c.mp3", L"/d.wav"}},
+        {"blank_lines", "\n\r\n\r/a.mp3\n\n\r", {L"/a.mp3"}},
+    };
+    Harness::TempEnvironment env;
+    const std::wstring file = MediaLibrary::FilePath(L"/Quorrel/music.dat");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MediaLibrary::Parse(c.bytes), c.paths);
+        fs::create_directories(env.Documents() / "Quorrel");
+        std::ofstream(env.Documents() / "Quorrel" / "music.dat", std::ios::binary) << c.bytes;
+        ASSERT_TRUE(MediaLibrary::Write(file, MediaLibrary::Read(file)));
+        std::string rewritten;
+        for (const std::wstring& path : c.paths)
+            rewritten += Util::Text::StringOp::ToUTF8(path) + "\r\n";
+        EXPECT_EQ(ReadFile(env.Documents() / "Quorrel" / "music.dat"), rewritten);
+    }
+}
+
 TEST(MediaLibrary, NewPathsSkipThoseAlreadyThereComparedExactly)
 {
     const std::vector<std::wstring> library{L"/m/a.mp3", L"/m/b.wav"};

@@ -417,6 +417,10 @@ TEST_F(MediaPageTest, TheTelephoneListsFollowTheTelephoneThatIsAttached)
     EXPECT_EQ(g_ringCount, 0);
     EXPECT_EQ(g_ringListCount, 0);
     EXPECT_EQ(g_pictureCount, 0);
+    // The strip told of the ringtone list, loaded last: it goes with the list.
+    EXPECT_EQ(Message(), L"");
+    EXPECT_EQ(ProgressBar::GetInstance()->totalLabel->text(), "共 0");
+    EXPECT_EQ(ProgressBar::GetInstance()->doneLabel->text(), "已操作 0");
 
     // Another comes: the page on show loads its list at once, the other at its next show.
     PlugPhone(3, 2, "phone-2");

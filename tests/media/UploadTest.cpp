@@ -181,10 +181,17 @@ TEST_F(UploadTest, LateAnswerToTheAnnounceIsNoFramesAnswer)
     EXPECT_TRUE(ReadFile(Stored("late.jpg")) == bytes) << "frames missing or twice";
 }
 
+// The frame sent again after the reset stays out of the traffic log as the others do, though the
+// reset turned the log on.
 TEST_F(UploadTest, UnansweredFrameIsSentAgainAfterTheLinkIsReset)
 {
-    const std::string bytes = Pattern(5000);
+    std::string bytes;
+    while (bytes.size() < 5000)
+        bytes += "RIFF-frame-bytes-" + std::to_string(bytes.size()) + ";";
+    const fs::path trafficLog = env.Documents() / "Quorrel" / "vexlo_log.log";
+    fs::create_directories(trafficLog.parent_path());
     Announce(L"s.jpg");
+    ASSERT_TRUE(fs::exists(trafficLog)) << "the exchange is logged";
     phone->Inject(Fault(FaultKind::Silence).For("upload").Skip(1));
     const SendFileResult result = SendFile(WriteLocal("s.jpg", bytes), progress, kQuick);
     EXPECT_EQ(result.code, 0);
@@ -193,6 +200,8 @@ TEST_F(UploadTest, UnansweredFrameIsSentAgainAfterTheLinkIsReset)
     EXPECT_TRUE(UsbPort::IsOpen());
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(Stored("s.jpg")); }));
     EXPECT_EQ(ReadFile(Stored("s.jpg")), bytes);
+    EXPECT_EQ(ReadFile(trafficLog).find("RIFF-frame-bytes"), std::string::npos);
+    EXPECT_TRUE(Util::IsWriteLogOn());
 }
 
 TEST_F(UploadTest, AFrameUnansweredThroughItsResetsEndsTheUpload)
@@ -228,11 +237,14 @@ TEST_F(UploadTest, FailuresEndWithTheirCodeAndText)
     EXPECT_EQ(result.message, L"在数据包发出后，未收到设备回应。");
     EXPECT_TRUE(positions.empty());
 
-    // Gone before the upload: no frame can be written.
+    // Gone before the upload: no frame can be written, and a lost link is not tried again.
     phone->Unplug();
+    const auto started = std::chrono::steady_clock::now();
     result = SendFile(file, progress, kQuick);
     EXPECT_EQ(result.code, Upload::Code::WriteFailed);
     EXPECT_EQ(result.message, L"数据包发送错误，请检查USB连接。");
+    // Ten write attempts 500 ms apart would take four and a half seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
 }
 
 TEST_F(UploadTest, AFileCutShortWhileItGoesOutIsNoSuccess)

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <optional>
 
 #include "app/records/CallRecordIds.h"
@@ -259,6 +260,34 @@ TEST_F(CallRecordCommandsTest, ExportOpensEachTabsFileAndRewritesOnlyTheAllRecor
     page.OnCommand(ControlId::ExportButton);
     EXPECT_EQ(Shown(), Paths{L"文件不存在：" + Wide(Folder() / "callInThjl.csv")});
     EXPECT_TRUE(DesktopOpen::Hook::TakeOpened().empty());
+}
+
+// The desktop has no program for the file, or none for the folder: the user is told which path
+// did not open.
+TEST_F(CallRecordCommandsTest, WhatTheDesktopCannotOpenIsSaidWithItsPath)
+{
+    CallRecord& page = ShowSample();
+    const ShellTest::DesktopOpener opener(env.Root() / "opener", 3);
+    DesktopOpen::Hook::Enable(false);
+    std::vector<std::wstring> shown;
+    const auto said = [&shown](const std::wstring& text) {
+        return WaitFor([&] {
+            for (std::wstring& one : Shown())
+                shown.push_back(std::move(one));
+            return std::find(shown.begin(), shown.end(), text) != shown.end();
+        });
+    };
+
+    page.OnCommand(ControlId::ExportButton);
+    EXPECT_TRUE(said(L"无法打开文件：" + Wide(Folder() / "thjl.csv")));
+    EXPECT_EQ(opener.Opened(), (Folder() / "thjl.csv").string());
+
+    const fs::path target = env.Root() / "转换 目标";
+    Check(page.pcList, {1});
+    Modal::Hook::NextAnswer(DialogResult::Yes);
+    Convert(page, target);
+    EXPECT_TRUE(said(L"无法打开文件夹：" + Wide(target)));
+    EXPECT_EQ(shown.size(), 3u) << "the two failures and the question before the second";
 }
 
 TEST_F(CallRecordCommandsTest, PlayTakesEveryRecordingOfTheCheckedRowsInTheTabsOrder)

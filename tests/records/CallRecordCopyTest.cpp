@@ -1,3 +1,5 @@
+#include <QCheckBox>
+
 #include <algorithm>
 
 #include "app/records/calls/CallRecordFiles.h"
@@ -70,6 +72,26 @@ TEST_F(CallRecordCopyTest, CheckedRecordsComeWithTheirRecordingsAndOnlyOnce)
     EXPECT_EQ(page.pcList->GetItemCount(), 3);
 }
 
+// The copy unchecks the rows it copied, and the select-all box with them: its next click checks
+// every row again.
+TEST_F(CallRecordCopyTest, SelectAllFollowsTheRowsACopyUnchecks)
+{
+    PhoneBook book;
+    book.Add(0, 1, 9, "13800000001", L"", 0);
+    book.Add(0, 2, 9, "13800000002", L"", 0);
+    Start(book);
+    CallRecord& page = ShowPage(2);
+
+    page.phoneSelectAll->click();
+    ASSERT_EQ(BasePage::GetCheckedCount(page.deviceList), 2);
+    RunOnDeviceThread(ControlId::ToPcButton);
+    EXPECT_EQ(BasePage::GetCheckedCount(page.deviceList), 0);
+    EXPECT_FALSE(page.phoneSelectAll->isChecked());
+
+    page.phoneSelectAll->click();
+    EXPECT_EQ(BasePage::GetCheckedCount(page.deviceList), 2);
+}
+
 TEST_F(CallRecordCopyTest, ACopyOfAllRecordingsStoppedAtFortyResumesThere)
 {
     PhoneBook book;
@@ -85,7 +107,7 @@ TEST_F(CallRecordCopyTest, ACopyOfAllRecordingsStoppedAtFortyResumesThere)
     CallRecord& page = ShowPage(66);
 
     RunOnDeviceThread(ControlId::ExtraButton);
-    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：40，共100个录音文件，同步错误的个数：1");
+    EXPECT_EQ(Message(), L"同步未完成。附带录音的个数：40，共100个录音文件，同步错误的个数：1，未同步的录音个数：60");
     EXPECT_EQ(Shown(),
               std::vector<std::wstring>{L"1. 第 41 个录音的信息无法读取，同步已停止；下次同步所有录音时从这里继续。" +
                                         kRule});
@@ -142,7 +164,9 @@ TEST_F(CallRecordCopyTest, NamesThatWouldLeaveTheWorkingFolderAreRefused)
     EXPECT_EQ(SavedIndex().elements.Size(), 1u);
 
     RunOnDeviceThread(ControlId::ExtraButton);
-    EXPECT_EQ(Message(), L"同步完成。已存在录音的记录个数：1，附带录音的个数：1，共3个录音文件，同步错误的个数：2");
+    EXPECT_EQ(Message(),
+              L"同步未完成。已存在录音的记录个数：1，附带录音的个数：1，共3个录音文件，"
+              L"同步错误的个数：2，未同步的录音个数：2");
     EXPECT_EQ(Shown().size(), 1u);
     for (const fs::path& stray : {Folder().parent_path() / "evil", Folder() / "evil", env.Root() / "evil"})
         EXPECT_FALSE(fs::exists(stray)) << stray;
@@ -186,7 +210,7 @@ TEST_F(CallRecordCopyTest, NamesACopyOfAllRecordingsCannotReadAreReported)
     CallRecord& page = ShowPage(1);
 
     RunOnDeviceThread(ControlId::ExtraButton);
-    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共3个录音文件，同步错误的个数：2");
+    EXPECT_EQ(Message(), L"同步未完成。附带录音的个数：1，共3个录音文件，同步错误的个数：2，未同步的录音个数：2");
     const auto name = [](const std::string& path, int duration) {
         return Util::Text::StringOp::FromUTF8(path + "@" + std::to_string(duration) + "$&1");
     };

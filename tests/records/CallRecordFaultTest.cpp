@@ -115,7 +115,7 @@ TEST_F(CallRecordFaultTest, RefusedDownloadKeepsNothingAndIsFetchedByTheNextCopy
     ShowPage(1);
 
     RunOnDeviceThread(ControlId::ExtraButton);
-    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：0，共1个录音文件，同步错误的个数：1");
+    EXPECT_EQ(Message(), L"同步未完成。附带录音的个数：0，共1个录音文件，同步错误的个数：1，未同步的录音个数：1");
     EXPECT_EQ(Shown(), std::vector<std::wstring>{L"1. 获取所有录音文件内容失败。" + kRule});
     EXPECT_EQ(FilesBelowTheFolder(), std::vector<fs::path>{});
     EXPECT_EQ(IndexEntries(), 0u);
@@ -124,6 +124,93 @@ TEST_F(CallRecordFaultTest, RefusedDownloadKeepsNothingAndIsFetchedByTheNextCopy
     EXPECT_EQ(Message(), L"同步完成。附带录音的个数：1，共1个录音文件");
     EXPECT_EQ(ReadFile(LocalFile(path)), phone->Store().ReadRecording(path).value_or(""));
     EXPECT_EQ(IndexEntries(), 1u);
+}
+
+// A copy after one that failed in part fetches only the recordings still missing: every recording
+// file has one entry in the index and the CSV files. A call one of whose recordings failed is no
+// success, though its other recording was stored.
+TEST_F(CallRecordFaultTest, ACopyAfterAPartlyFailedOneFetchesOnlyWhatIsMissing)
+{
+    PhoneBook book;
+    for (int i = 0; i < 3; ++i)
+        book.Add(1, 1 + i, 9, "1380000000" + std::to_string(i), std::to_wstring(i + 1) + L"号", 2);
+    const std::string cut = book.content.calls[0].recordings[0].path;
+    const std::string refused = book.content.calls[1].recordings[0].path;
+    book.content.recordingFiles[cut] = "OggS" + std::string(5479, '\x5c');
+    // Each call's list of recordings, then its two files: the first call's first file is cut
+    // after two of its three frames, the second call's first file refused.
+    phone->Inject(Fault(FaultKind::Cut).For("query.children", Type::Recordings).Skip(1).AfterFrames(2));
+    phone->Inject(Fault(FaultKind::Refuse).For("query.children", Type::Recordings).Skip(4).Refusing(3, "busy"));
+    Start(book);
+    CallRecord& page = ShowPage(3);
+
+    CopyChecked({0, 1, 2});
+    EXPECT_EQ(Message(), L"同步完成。附带录音的个数：3，共6个录音文件，同步错误的个数：2");
+    EXPECT_EQ(ProgressBar::GetInstance()->doneLabel->text().toStdWString(), L"已同步 1条") << "two calls failed";
+    EXPECT_EQ(Shown(),
+              std::vector<std::wstring>{L"1. 1号，获取录音文件内容失败。" + kRule + L"2. 2号，获取录音文件内容失败。" +
+                                        kRule});
+    EXPECT_EQ(IndexEntries(), 4u);
+
+    const std::size_t heard = phone->Requests().size();
+    CopyChecked({0, 1, 2});
+    EXPECT_EQ(Message(), L"同步完成。已存在录音的记录个数：1，附带录音的个数：3，共4个录音文件");
+    EXPECT_TRUE(Shown().empty());
+    std::vector<std::string> fetched;
+    const std::vector<json::Object> requests = phone->Requests();
+    for (auto request = requests.begin() + static_cast<long>(heard); request != requests.end(); ++request) {
+        if (request->Find("data") != request->End() &&
+            (*request)["data"].As<json::Object>().Find("name") != (*request)["data"].As<json::Object>().End())
+            fetched.push_back((*request)["data"]["name"].As<json::String>().Value());
+    }
+    EXPECT_EQ(fetched, (std::vector<std::string>{cut, refused}));
+
+    const CallRecords::IndexFile saved = SavedIndex();
+    std::set<std::wstring> files;
+    for (const json::UnknownElement& element : saved.elements)
+        files.insert(CallRecordIndex::RecordingPathsOf(element));
+    EXPECT_EQ(saved.elements.Size(), 6u);
+    EXPECT_EQ(files.size(), 6u) << "one entry per recording file";
+    for (const Standin::CallRecord& call : book.content.calls) {
+        for (const Standin::Recording& recording : call.recordings) {
+            EXPECT_TRUE(files.contains(Wide(LocalFile(recording.path)))) << recording.path;
+            EXPECT_EQ(ReadFile(LocalFile(recording.path)), phone->Store().ReadRecording(recording.path).value_or(""));
+        }
+    }
+    const std::string csv = ReadFile(Folder() / "thjl.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7) << "the header and one row per recording";
+    EXPECT_EQ(page.pcList->GetItemCount(), 6);
+}
+
+// "所有录音": a recording whose file failed is fetched by the next run, though the run stopped
+// after it; a run that leaves a recording on the telephone does not say it is done.
+TEST_F(CallRecordFaultTest, ARecordingAllRecordingsFailedToFetchIsFetchedByTheNextRun)
+{
+    PhoneBook book = CallsWithRecordings(5);
+    // For each position its entry, then its file: the first file is cut, the fourth entry refused.
+    phone->Inject(Fault(FaultKind::Cut).For("query.children", Type::Recordings).Skip(1).AfterFrames(2));
+    phone->Inject(Fault(FaultKind::Refuse).For("query.children", Type::Recordings).Skip(6));
+    Start(book);
+    CallRecord& page = ShowPage(5);
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"同步未完成。附带录音的个数：2，共5个录音文件，同步错误的个数：2，未同步的录音个数：3");
+    EXPECT_EQ(Shown(),
+              std::vector<std::wstring>{L"1. 获取所有录音文件内容失败。" + kRule +
+                                        L"2. 第 4 个录音的信息无法读取，同步已停止；下次同步所有录音时从第 1 "
+                                        L"个录音继续。" +
+                                        kRule});
+    EXPECT_EQ(page.recordingResume, 0);
+    EXPECT_EQ(IndexEntries(), 2u);
+
+    RunOnDeviceThread(ControlId::ExtraButton);
+    EXPECT_EQ(Message(), L"同步完成。已存在录音的记录个数：2，附带录音的个数：5，共5个录音文件");
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_EQ(IndexEntries(), 5u);
+    for (const Standin::CallRecord& call : book.content.calls) {
+        const std::string& path = call.recordings[0].path;
+        EXPECT_EQ(ReadFile(LocalFile(path)), phone->Store().ReadRecording(path).value_or("")) << path;
+    }
 }
 
 // The telephone hangs up on the third window of received calls: the load asks nothing more and
@@ -227,6 +314,9 @@ TEST_F(CallRecordFaultTest, CopyOfCheckedRecordsEndsAtOnceWhenTheTelephoneHangsU
     EXPECT_TRUE(page.deviceList->isEnabled());
     EXPECT_EQ(IndexEntries(), 1u);
     EXPECT_EQ(HeardRequests().back(), (Heard{"query.children", "46", 1})) << "nothing asked after it";
+    // The list of the telephone that went goes; the text that says why the copy ended stays.
+    EXPECT_TRUE(WaitFor([&page] { return page.deviceList->GetItemCount() == 0; }));
+    EXPECT_EQ(Message(), kCheckUsb);
 }
 
 // A count no telephone holds is a count that could not be read: nothing is asked up to it.

@@ -75,9 +75,10 @@ TEST_F(CallRecordIndexFaultTest, ClosingTheWindowDuringACopyLeavesNoRecordingUnl
     EXPECT_EQ(ListedFiles(folder), stored);
 }
 
-// A call whose recording starts after the call is not found in the index by a copy of checked
-// records, which fetches the recording again over the stored file. The window closes during that
-// download: the file stays, as an entry of the index names it.
+// An entry of the index names a recording's file through a link to the working folder, and with
+// the start time of its call, not of the recording: a copy of checked records cannot tell it is
+// that file, and fetches the recording again over it. The window closes during that download: the
+// file stays, as the entry names it.
 TEST_F(CallRecordIndexFaultTest, ClosingTheWindowDuringACopyKeepsAFileTheIndexNames)
 {
     PhoneBook book;
@@ -85,10 +86,25 @@ TEST_F(CallRecordIndexFaultTest, ClosingTheWindowDuringACopyKeepsAFileTheIndexNa
     const std::string path = "/record/2015-03/2015-03-01_09-00-05_13800000001-in.mp3";
     book.AddRecording(call, path);
     Start(book);
-    CallRecord& page = ShowPage(1);
-    RunOnDeviceThread(ControlId::ExtraButton);
     const fs::path stored = LocalFile(path);
-    ASSERT_EQ(ListedFiles(Folder()), std::set<fs::path>{stored});
+    WriteFile(stored, phone->Store().ReadRecording(path).value_or(""));
+    const fs::path link = env.Root() / "link";
+    fs::create_directory_symlink(Folder(), link);
+    const fs::path named = link / "2015-03" / stored.filename();
+    CallRecordInfo entry;
+    entry.tel = L"13800000001";
+    entry.type = 1;
+    entry.chanel = 1;
+    entry.datetime = L"2015-03-01 09:00:00";
+    entry.duration = 30;
+    entry.IsRc = 1;
+    entry.rcCount = 1;
+    entry.indexRecord = 1;
+    entry.rcPath = Wide(named);
+    json::Array entries;
+    entries.push_back(CallRecordToJson(entry));
+    ASSERT_TRUE(SaveCallRecordFiles(Wide(Folder()), entries).indexWritten);
+    CallRecord& page = ShowPage(1);
 
     // The call's list of recordings passes; its file comes slowly.
     phone->Inject(Standin::Fault(Standin::FaultKind::Slow)
@@ -104,12 +120,12 @@ TEST_F(CallRecordIndexFaultTest, ClosingTheWindowDuringACopyKeepsAFileTheIndexNa
     };
     page.deviceList->SetCheck(0, true);
     page.OnCommand(ControlId::ToPcButton);
-    ASSERT_TRUE(WaitFor([&] { return downloads() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return downloads() == 1; }));
     const fs::path folder = Folder();
     dialog.reset();
 
     EXPECT_TRUE(fs::exists(stored));
-    EXPECT_EQ(ListedFiles(folder), std::set<fs::path>{stored});
+    EXPECT_EQ(ListedFiles(folder), std::set<fs::path>{named});
 }
 
 // While a copy runs, the index file keeps up with what it stores.

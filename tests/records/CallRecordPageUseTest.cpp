@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QImage>
+#include <QProgressBar>
 
 #include "app/shell/BitmapPicture.h"
 #include "app/shell/DeviceEvents.h"
@@ -113,6 +114,37 @@ TEST_F(CallRecordPageUseTest, AnotherTelephoneReplacesTheListOfTheOneThatWent)
     dialog->OnCommand(ControlId::NavCallRecord);
     EXPECT_TRUE(WaitFor([] { return Message() == LoadDone(5); }));
     EXPECT_EQ(numbers(), std::vector<std::wstring>(5, L"13700000003[已接]"));
+}
+
+// At the end of a load the counts beside the bar are the whole load's. When the telephone goes,
+// what the strip tells of its list goes with the list, but not what another page put there since.
+TEST_F(CallRecordPageUseTest, TheStripTellsOfTheWholeLoadAndGoesWithTheTelephone)
+{
+    PhoneBook book = ReceivedFrom("13800000001", 7);
+    book.Add(2, 20, 10, "02155501234", L"", 0);
+    book.Add(2, 21, 10, "02155501234", L"", 0);
+    Start(book);
+    CallRecord& page = ShowPage(9);
+    ProgressBar* strip = ProgressBar::GetInstance();
+    EXPECT_EQ(strip->totalLabel->text(), "共 9条");
+    EXPECT_EQ(strip->doneLabel->text(), "已加载 9条");
+
+    phone->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return page.statusLabel->labelText == L"0 条"; }));
+    EXPECT_EQ(Message(), L"");
+    EXPECT_EQ(strip->totalLabel->text(), "共 0");
+    EXPECT_EQ(strip->doneLabel->text(), "已操作 0");
+    EXPECT_EQ(strip->progress->value(), 0);
+
+    ASSERT_TRUE(phone->Store().Replace(ReceivedFrom("13900000002", 3).content));
+    phone->Plug();
+    ASSERT_TRUE(WaitFor([] { return Message() == LoadDone(3); }));
+    // Another page's task writes on the strip after the load.
+    strip->SetMessage(L"正在将你勾选的 名片 同步到你的电话");
+    phone->Unplug();
+    ASSERT_TRUE(WaitFor([&] { return page.statusLabel->labelText == L"0 条"; }));
+    EXPECT_EQ(Message(), L"正在将你勾选的 名片 同步到你的电话");
+    EXPECT_EQ(strip->totalLabel->text(), "共 3条");
 }
 
 // The telephone goes while its list is being loaded: no row of the load outlives the clearing.

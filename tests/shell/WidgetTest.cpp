@@ -11,9 +11,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +28,7 @@
 #include "app/shell/BasePage.h"
 #include "app/shell/ButtonST.h"
 #include "app/shell/DataList.h"
+#include "app/shell/DesktopOpen.h"
 #include "app/shell/ErrorBox.h"
 #include "app/shell/Modal.h"
 #include "app/shell/ProgressBar.h"
@@ -198,6 +202,48 @@ TEST_F(WidgetTest, WhatATaskLeftOnTheStripShowsBeforeTheNextTaskStarts)
         nullptr);
     ASSERT_TRUE(ShellTest::DrainTaskThread(thread));
     EXPECT_EQ(strip->messageLabel->text(), "任务完成");
+}
+
+// A page clears what the strip tells of its work only while nothing has changed the strip since,
+// a change a task kept for the UI thread included.
+TEST_F(WidgetTest, TheStripIsClearedOnlyWhileTheChangeNamedIsItsLatest)
+{
+    ProgressBar* strip = Strip();
+    const ProgressBar::Change loaded = strip->Update(52, L"加载", 52, L"通话记录加载完成。共加载52条", L"条");
+    EXPECT_TRUE(strip->ClearIfLatest(loaded));
+    EXPECT_EQ(strip->totalLabel->text(), "共 0");
+    EXPECT_EQ(strip->doneLabel->text(), "已操作 0");
+    EXPECT_EQ(strip->messageLabel->text(), "");
+    EXPECT_EQ(strip->progress->value(), 0);
+
+    const ProgressBar::Change mine = strip->Update(3, L"同步", 3, L"同步完成。", L"条");
+    std::thread([strip] { strip->SetMessage(L"另一页的任务"); }).join();
+    EXPECT_FALSE(strip->ClearIfLatest(mine));
+    ASSERT_TRUE(ShellTest::WaitFor([&] { return strip->messageLabel->text() == "另一页的任务"; }));
+    EXPECT_EQ(strip->totalLabel->text(), "共 3条");
+}
+
+// The desktop's opener tells whether the path opened: a program was found for it, none was, or
+// there is no opener at all. The path reaches the opener as it is.
+TEST_F(WidgetTest, OpeningOnTheDesktopTellsWhetherItOpened)
+{
+    const struct {
+        const char* name;
+        std::optional<int> exitCode;
+        bool opened;
+    } cases[] = {{"program_found", 0, true}, {"no_program", 3, false}, {"no_opener", std::nullopt, false}};
+    const QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShellTest::DesktopOpener opener(std::filesystem::path(temporary.path().toStdString()) / c.name,
+                                              c.exitCode);
+        auto told = std::make_shared<std::optional<bool>>();
+        DesktopOpen::Open(L"/通话记录/thjl 2.csv", nullptr, [told](bool opened) { *told = opened; });
+        ASSERT_TRUE(ShellTest::WaitFor([&] { return told->has_value(); }));
+        EXPECT_EQ(**told, c.opened);
+        EXPECT_EQ(opener.Opened(), c.exitCode ? "/通话记录/thjl 2.csv" : "");
+    }
 }
 
 TEST_F(WidgetTest, ThrowingHandBackEndsOnlyTheTaskThatHandedItOver)

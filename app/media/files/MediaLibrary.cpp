@@ -21,10 +21,14 @@ std::wstring FilePath(const std::wstring& relativeName)
 std::vector<std::wstring> Parse(const std::string& bytes)
 {
     std::vector<std::wstring> paths;
-    for (const std::string& line : Util::Text::StringOp::Split(bytes, kLineEnd)) {
-        std::wstring path = Util::Text::StringOp::FromUTF8(line);
+    // Files written by hand or by other programs end their lines in LF or CR as well.
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+        std::wstring path = Util::Text::StringOp::FromUTF8(bytes.substr(start, end - start));
         if (!path.empty())
             paths.push_back(std::move(path));
+        start = end + (bytes.compare(end, kLineEnd.size(), kLineEnd) == 0 ? kLineEnd.size() : 1);
     }
     return paths;
 }

@@ -10,7 +10,8 @@ namespace MediaLibrary {
 // Documents folder + `relativeName` ("/Quorrel/music.dat").
 std::wstring FilePath(const std::wstring& relativeName);
 
-// The paths in a library file's bytes; lines that are empty are skipped.
+// The paths in a library file's bytes, whose lines may end in CR LF, LF or CR; lines that are
+// empty are skipped.
 std::vector<std::wstring> Parse(const std::string& bytes);
 std::string Format(const std::vector<std::wstring>& paths);
 

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "protocol/DeviceRequest.h"
 #include "protocol/USBPacket.h"
 #include "usb/UsbPort.h"
 #include "util/Log.h"
@@ -76,6 +77,9 @@ bool WriteFrame(const std::string& frame)
     for (int attempt = 1; attempt <= kWriteTries; ++attempt) {
         if (UsbPort::WriteToUsb(frame.data(), static_cast<unsigned>(frame.size())) != 0)
             return true;
+        // A lost link takes nothing however long it is given.
+        if (Data::DeviceRequest::LinkLost())
+            return false;
         if (attempt < kWriteTries)
             std::this_thread::sleep_for(kWritePause);
     }
@@ -126,6 +130,8 @@ int SendUntilAccepted(const std::string& frame, bool last, Watch& watch)
         case Answer::TimedOut:
             if (resets == ResetsPerFrame || !UsbPort::Reset())
                 return Code::NoAnswer;
+            // Opening the link again turned the traffic log on: the frames stay out of it.
+            Util::SetWriteLog(false);
             ++resets;
             break;
         }

@@ -22,6 +22,11 @@ NamedRecordings::NamedRecordings(const CallRecordIndex& index)
         Count(index.RecordingPaths(position), 1);
 }
 
+void NamedRecordings::Add(const std::wstring& rcPath)
+{
+    Count(rcPath, 1);
+}
+
 void NamedRecordings::Release(const std::wstring& rcPath)
 {
     Count(rcPath, -1);

@@ -14,7 +14,9 @@ class NamedRecordings {
 public:
     explicit NamedRecordings(const CallRecordIndex& index);
 
-    // An entry with these recording paths (its "rcPath") has left the index.
+    // An entry with these recording paths (its "rcPath") has joined the index.
+    void Add(const std::wstring& rcPath);
+    // An entry with these recording paths has left the index.
     void Release(const std::wstring& rcPath);
     // Whether an entry still in the index names the file.
     bool IsNamed(const std::wstring& file) const;
