@@ -126,7 +126,7 @@ void InnerContact::WriteDatabase(const std::wstring& folder, bool freshCopy,
         ShowProblems(problems);
     if (AskUser(kOpenDatabaseFolder + folder + kDatabaseFileName, Modal::Buttons::OkCancel, Modal::Icon::Question) ==
         DialogResult::Ok)
-        UiThread::Run([&] { DesktopOpen::Open(folder); });
+        UiThread::Run([&] { DesktopOpen::OpenOrWarn(folder, DesktopOpen::What::Folder, this); });
 }
 
 void InnerContact::ExportDatabaseTask(void* page)

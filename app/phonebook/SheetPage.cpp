@@ -265,7 +265,7 @@ void SheetPage::OnListClick(int row)
         Warn(book.texts.templateCopyFailed);
         return;
     }
-    DesktopOpen::Open(path);
+    DesktopOpen::OpenOrWarn(path, DesktopOpen::What::File, this);
     AddSheetRow(path, name);
 }
 
@@ -273,7 +273,7 @@ void SheetPage::OnListDoubleClick(int row)
 {
     if (row <= 0 || row >= static_cast<int>(pcList->rowData.size()) || !pcList->rowData[row])
         return;
-    DesktopOpen::Open(*static_cast<const std::wstring*>(pcList->rowData[row]));
+    DesktopOpen::OpenOrWarn(*static_cast<const std::wstring*>(pcList->rowData[row]), DesktopOpen::What::File, this);
 }
 
 void SheetPage::DeleteCheckedFile()

@@ -162,8 +162,6 @@ private:
     static std::wstring WorkingFolder();
     // A message box with the program's title and the exclamation icon; UI thread.
     void Warn(const std::wstring& text);
-    // Opens a file or folder with the desktop's program; when that fails, says `failure` + path.
-    void OpenOnDesktop(const std::wstring& path, const std::wstring& failure);
     DataList* MakeList(int id, const QRect& rect);
     void RebuildAllRecordsList(const std::vector<CallRecordInfo*>& shown);
     // The rows of a PC-side list as the play and convert commands read them.

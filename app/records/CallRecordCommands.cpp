@@ -153,7 +153,7 @@ void CallRecord::RunConversion()
     PageTask::OnUi([&] {
         if (Modal::MessageBox(this, question, AppInfo::kApplicationTitle, Modal::Buttons::YesNo,
                               Modal::Icon::Information) == DialogResult::Yes)
-            OpenOnDesktop(job.targetFolder, kFolderNotOpened);
+            DesktopOpen::OpenOrWarn(job.targetFolder, DesktopOpen::What::Folder, this);
     });
 }
 
@@ -193,13 +193,5 @@ void CallRecord::ExportCurrentList()
             return;
         }
     }
-    OpenOnDesktop(path, kFileNotOpened);
-}
-
-void CallRecord::OpenOnDesktop(const std::wstring& path, const std::wstring& failure)
-{
-    DesktopOpen::Open(path, this, [this, text = failure + path](bool opened) {
-        if (!opened)
-            Warn(text);
-    });
+    DesktopOpen::OpenOrWarn(path, DesktopOpen::What::File, this);
 }

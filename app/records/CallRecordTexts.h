@@ -96,8 +96,6 @@ inline const std::wstring kNoSpeexStream = L"文件中没有 Speex 录音，未�
 inline const std::wstring kCutShort = L"录音文件不完整，只转换了可读部分：";
 inline const std::wstring kNoAudio = L"录音文件中没有可以转换的声音，未生成 WAV 文件：";
 inline const std::wstring kCsvMissing = L"文件不存在：";
-inline const std::wstring kFileNotOpened = L"无法打开文件：";
-inline const std::wstring kFolderNotOpened = L"无法打开文件夹：";
 
 // Failures that end a command or a task.
 inline const std::wstring kFailed = L"操作未能完成：";

@@ -2,16 +2,21 @@
 
 #include <QPointer>
 #include <QProcess>
+#include <QWidget>
 
 #include <mutex>
 #include <utility>
 
+#include "app/shell/AppInfo.h"
+#include "app/shell/Modal.h"
 #include "app/shell/UiSupport.h"
 
 namespace {
 
 // The desktop's opener finds the program for a path, and ends with a failure when there is none.
 const QString kOpener = QStringLiteral("xdg-open");
+const std::wstring kFileNotOpened = L"无法打开文件：";
+const std::wstring kFolderNotOpened = L"无法打开文件夹：";
 
 std::mutex s_lock;
 bool s_hooked = false;
@@ -56,6 +61,14 @@ void Open(const std::wstring& path, QObject* owner, Told told)
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->start(kOpener, {Ui::ToQt(path)});
+}
+
+void OpenOrWarn(const std::wstring& path, What what, QWidget* owner)
+{
+    Open(path, owner, [owner, text = (what == What::File ? kFileNotOpened : kFolderNotOpened) + path](bool opened) {
+        if (!opened)
+            Modal::MessageBox(owner, text, AppInfo::kApplicationTitle, Modal::Buttons::Ok, Modal::Icon::Warning);
+    });
 }
 
 } // namespace DesktopOpen

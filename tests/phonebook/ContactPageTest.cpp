@@ -1,4 +1,5 @@
 // The contact-book page end to end: the main window, the stand-in telephone and real sheets.
+#include <algorithm>
 #include <fstream>
 
 #include "app/main/MainDialogIds.h"
@@ -561,6 +562,34 @@ TEST_F(ContactPageTest, NewSheetRowOpenAndDelete)
     Command(ControlId::PcDeleteButton);
     EXPECT_FALSE(fs::exists(sheets[0]));
     EXPECT_EQ(RowTexts(), std::vector<std::wstring>{L""});
+}
+
+// A desktop with no program for spreadsheets: the new sheet and the sheet double-clicked are
+// still there, and the user is told which path did not open.
+TEST_F(ContactPageTest, ASheetTheDesktopCannotOpenIsSaidWithItsPath)
+{
+    Show(ControlId::NavContact);
+    const ShellTest::DesktopOpener opener(env.Root() / "opener", 3);
+    DesktopOpen::Hook::Enable(false);
+    Modal::Hook::NextAnswer(DialogResult::Ok);
+    page->OnListClick(0);
+    const std::vector<fs::path> sheets = Sheets(Folder());
+    ASSERT_EQ(sheets.size(), 1u);
+    const std::wstring said = L"无法打开文件：" + Wide(sheets[0]);
+    std::vector<std::wstring> shown;
+    const auto saidTimes = [&](long times) {
+        return WaitFor([&] {
+            for (std::wstring& text : Shown())
+                shown.push_back(std::move(text));
+            return std::count(shown.begin(), shown.end(), said) >= times;
+        });
+    };
+    EXPECT_TRUE(saidTimes(1));
+    EXPECT_EQ(opener.Opened(), sheets[0].string());
+
+    page->OnListDoubleClick(1);
+    EXPECT_TRUE(saidTimes(2));
+    EXPECT_TRUE(fs::exists(sheets[0]));
 }
 
 } // namespace
