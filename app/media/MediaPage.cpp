@@ -562,8 +562,10 @@ void MediaPage::deleteCheckedOnPhone()
             settle(index, reply);
         settleLate(unanswered.TakeAnswered());
     }
-    if (!unanswered.Empty())
+    if (!unanswered.Empty()) {
+        progress->SetMessage(AppInfo::kAwaitingAnswersText);
         settleLate(unanswered.AwaitAnswers(Data::DeviceRequest::LateAnswerWait));
+    }
     std::vector<std::wstring> problems;
     for (std::size_t index = 0; index < checked->size(); ++index) {
         if (refused[index])

@@ -62,7 +62,7 @@ std::wstring BatchFailed(const TransferPlan::Span& batch)
 
 SendResult SendBatches(int total, bool reset,
                        const std::function<BatchReply(const TransferPlan::Span& batch, bool resets)>& send,
-                       const std::function<void(int)>& sent, std::vector<std::wstring>& problems,
+                       const SendEvents& events, std::vector<std::wstring>& problems,
                        std::chrono::milliseconds lateWait)
 {
     const std::vector<TransferPlan::Span> batches = TransferPlan::Windows(total, TransferPlan::kSyncBatch);
@@ -83,7 +83,14 @@ SendResult SendBatches(int total, bool reset,
             settle(static_cast<std::size_t>(std::find(sessions.begin(), sessions.end(), session) - sessions.begin()),
                    VerdictOf(answer));
         if (result.taken != before)
-            sent(result.taken);
+            events.taken(result.taken);
+    };
+    const auto awaitAnswers = [&] {
+        if (unanswered.Empty())
+            return;
+        if (events.awaiting)
+            events.awaiting();
+        settleAnswers(unanswered.AwaitAnswers(lateWait));
     };
     // The batch from which on nothing was taken because the link was lost.
     std::optional<std::size_t> lostAt;
@@ -100,7 +107,10 @@ SendResult SendBatches(int total, bool reset,
         if (verdict == Verdict::Unanswered)
             unanswered.Add(batch.session);
         settleAnswers({{batch.session, batch.reply}});
-        settleAnswers(resets ? unanswered.AwaitAnswers(lateWait) : unanswered.TakeAnswered());
+        if (resets)
+            awaitAnswers();
+        else
+            settleAnswers(unanswered.TakeAnswered());
         if (verdicts[index] == Verdict::Unanswered && Data::DeviceRequest::LinkLost()) {
             lostAt = index;
         } else if (resets && verdicts[index] != Verdict::Taken) {
@@ -108,8 +118,8 @@ SendResult SendBatches(int total, bool reset,
             return result;
         }
     }
-    if (!lostAt && !unanswered.Empty())
-        settleAnswers(unanswered.AwaitAnswers(lateWait));
+    if (!lostAt)
+        awaitAnswers();
     for (std::size_t index = 0; index < verdicts.size() && index != lostAt; ++index) {
         if (verdicts[index] != Verdict::Taken)
             problems.push_back(BatchFailed(batches[index]));

@@ -84,6 +84,14 @@ struct SendResult {
     bool linkLost = false;
 };
 
+// What the callers hear while a book is sent.
+struct SendEvents {
+    // The number of records the telephone took so far, whenever it grows.
+    std::function<void(int)> taken;
+    // The telephone is given time for answers it still owes; may be left empty.
+    std::function<void()> awaiting = {};
+};
+
 // One batch sent: the reply of its exchange and the session it went with.
 struct BatchReply {
     json::Object reply;
@@ -100,15 +108,15 @@ struct BatchReply {
 // owed; the first batch of a reset waits for its answer at once, since the rest goes to whichever
 // book that answer leaves. Only a batch the telephone never took is reported. When the link is
 // lost, before a batch or during it, nothing more is asked for and the records not sent are
-// reported as one range. `sent` hears the number of records taken so far whenever it grows.
+// reported as one range.
 SendResult SendBatches(int total, bool reset,
                        const std::function<BatchReply(const TransferPlan::Span& batch, bool resets)>& send,
-                       const std::function<void(int)>& sent, std::vector<std::wstring>& problems,
+                       const SendEvents& events, std::vector<std::wstring>& problems,
                        std::chrono::milliseconds lateWait);
 
 // SendBatches of these records, as sync requests of their kind.
 template <class Request, class Record>
-SendResult Send(const std::vector<Record>& records, bool reset, const std::function<void(int)>& sent,
+SendResult Send(const std::vector<Record>& records, bool reset, const SendEvents& events,
                 std::vector<std::wstring>& problems,
                 std::chrono::milliseconds lateWait = Data::DeviceRequest::LateAnswerWait)
 {
@@ -117,7 +125,7 @@ SendResult Send(const std::vector<Record>& records, bool reset, const std::funct
         AppendBatch(request, std::vector<Record>(records.begin() + (batch.first - 1), records.begin() + batch.last));
         return BatchReply{request.Transfer(), request.session};
     };
-    return SendBatches(static_cast<int>(records.size()), reset, send, sent, problems, lateWait);
+    return SendBatches(static_cast<int>(records.size()), reset, send, events, problems, lateWait);
 }
 
 } // namespace DeviceBook

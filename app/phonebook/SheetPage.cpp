@@ -495,7 +495,8 @@ void SheetPage::SyncBookToDevice(std::optional<std::vector<Record>> (*readSheet)
         const int total = static_cast<int>(records->size());
         const DeviceBook::SendResult sent = DeviceBook::Send<Request, Record>(
             *records, *reset,
-            [&](int taken) { strip->Update(taken, kVerbSync, total, book.texts.syncProgress + fileName, kUnit); },
+            {[&](int taken) { strip->Update(taken, kVerbSync, total, book.texts.syncProgress + fileName, kUnit); },
+             [&] { strip->SetMessage(AppInfo::kAwaitingAnswersText); }},
             problems);
         // The counter beside the bar tells what the telephone took, as the final text does.
         strip->Update(sent.taken, kVerbSync, total, L"", kUnit);

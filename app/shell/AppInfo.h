@@ -11,5 +11,7 @@ extern const std::wstring kApplicationTitle;
 extern const std::wstring kVersionText;
 // The pages' word when a task finds the telephone's link closed.
 extern const std::wstring kCheckUsbText;
+// The pages' word while a task gives the telephone time for answers it still owes.
+extern const std::wstring kAwaitingAnswersText;
 
 } // namespace AppInfo

@@ -126,11 +126,13 @@ TEST_F(DeviceBookTest, ChildWithoutAKeyEndsTheRead)
 TEST_F(DeviceBookTest, TwentyFiveCardsGoInBatchesWithTheResetOnlyOnTheFirst)
 {
     std::vector<int> sent;
+    int awaited = 0;
     std::vector<std::wstring> problems;
     const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncContact>(
-        Cards(25), true, [&](int count) { sent.push_back(count); }, problems);
+        Cards(25), true, {[&](int count) { sent.push_back(count); }, [&] { ++awaited; }}, problems);
     EXPECT_EQ(Batches(), (std::vector<std::pair<int, int>>{{1, 10}, {0, 10}, {0, 5}}));
     EXPECT_EQ(sent, (std::vector<int>{10, 20, 25}));
+    EXPECT_EQ(awaited, 0) << "every batch was answered in its exchange";
     EXPECT_EQ(result.taken, 25);
     EXPECT_FALSE(result.linkLost);
     EXPECT_TRUE(problems.empty());
@@ -144,10 +146,13 @@ TEST_F(DeviceBookTest, RefusedAndFailedBatchesAreReportedAndTheOthersStillGo)
     // is given for a late answer.
     phone->Inject(Fault(FaultKind::Silence).For("create", Type::ContactCards).Skip(2).Times(2));
     std::vector<int> sent;
+    int awaited = 0;
     std::vector<std::wstring> problems;
     const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncContact>(
-        Cards(25), false, [&](int count) { sent.push_back(count); }, problems, std::chrono::milliseconds(0));
+        Cards(25), false, {[&](int count) { sent.push_back(count); }, [&] { ++awaited; }}, problems,
+        std::chrono::milliseconds(0));
     EXPECT_EQ(sent, (std::vector<int>{10}));
+    EXPECT_EQ(awaited, 1) << "the end of the sync says it waits for the third batch's answer";
     EXPECT_EQ(result.taken, 10);
     EXPECT_EQ(problems,
               (std::vector<std::wstring>{L"其中 11 到 20 条记录同步失败。", L"其中 21 到 25 条记录同步失败。"}));
@@ -162,7 +167,7 @@ TEST_F(DeviceBookTest, RefusedFirstBatchOfAResetSendsNothingMore)
     const std::vector<Data::InnerContactInfo> entries(25, entry);
     std::vector<std::wstring> problems;
     const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncInnerContact>(
-        entries, true, [](int) {}, problems);
+        entries, true, {[](int) {}}, problems);
     EXPECT_EQ(result.taken, 0);
     EXPECT_EQ(Batches().size(), 1u);
     EXPECT_EQ(problems, (std::vector<std::wstring>{L"其中 1 到 25 条记录同步失败。"}));
@@ -173,7 +178,7 @@ TEST_F(DeviceBookTest, NoRecordsSendNothingAndTheBookStays)
 {
     std::vector<std::wstring> problems;
     const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncInnerContact>(
-        std::vector<Data::InnerContactInfo>{}, true, [](int) {}, problems);
+        std::vector<Data::InnerContactInfo>{}, true, {[](int) {}}, problems);
     EXPECT_TRUE(Batches().empty());
     EXPECT_EQ(result.taken, 0);
     EXPECT_EQ(phone->Store().Directory().size(), 120u);
@@ -184,7 +189,7 @@ TEST_F(DeviceBookTest, NoBatchIsSentOnceTheLinkIsLostAndTheRestIsReported)
     std::vector<std::wstring> problems;
     // The telephone goes away after taking the first batch.
     const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncContact>(
-        Cards(25), true, [this](int) { phone->Unplug(); }, problems);
+        Cards(25), true, {[this](int) { phone->Unplug(); }}, problems);
     EXPECT_EQ(Batches(), (std::vector<std::pair<int, int>>{{1, 10}}));
     EXPECT_EQ(result.taken, 10);
     EXPECT_TRUE(result.linkLost);
