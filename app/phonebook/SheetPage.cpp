@@ -182,8 +182,10 @@ void SheetPage::QueryDeviceCount()
     ProgressBar::GetInstance()->SetMessage(book.texts.countFetching);
     const std::optional<int> count = DeviceBook::GetCount(book.resourceType);
     if (!count) {
-        // Not left saying that it is still being fetched.
+        // Not left saying that it is still being fetched. The label keeps its text, but the
+        // count it shows may be old: a sync reads it again.
         ProgressBar::GetInstance()->SetMessage(kCountFailed);
+        knownCount = kCountUnknown;
         countRequested = false;
         return;
     }

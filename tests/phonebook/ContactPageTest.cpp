@@ -400,6 +400,21 @@ TEST_F(ContactPageTest, AnUnknownCountIsNoEmptyTelephone)
         sync(DialogResult::Yes);
         EXPECT_EQ(Fields(StoredCards(phone->Store())), Fields(Cards(4)));
     }
+    {
+        SCOPED_TRACE("read as empty, then not read again");
+        ASSERT_TRUE(phone->Store().StoreCards({}, true));
+        TaskThread::GetDeviceThread()->Post(&SheetPage::QueryDeviceCountTask, page);
+        Drain();
+        ASSERT_EQ(page->KnownCount(), 0);
+        // Cards are keyed in on the telephone meanwhile; neither the next show nor the sync can
+        // read the count.
+        ASSERT_TRUE(phone->Store().StoreCards({{"keyed", "k", "10086", 0}}, false));
+        phone->Inject(Fault(FaultKind::Refuse).For("getcount", Type::ContactCards).Times(2));
+        ShowAgain();
+        EXPECT_FALSE(page->KnownCount().has_value());
+        sync(DialogResult::No);
+        EXPECT_EQ(phone->Store().Cards().size(), 5u);
+    }
 }
 
 // Only one instance runs per user: a hidden sheet of the page's own naming in the working folder
