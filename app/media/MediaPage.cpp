@@ -378,6 +378,8 @@ MediaPage::UploadChoice MediaPage::chooseUploadRows() const
 
 void MediaPage::clearLibraryCheck(const std::wstring& path)
 {
+    // Not every row is checked now: the next click on the box checks them all again.
+    pcSelectAll->setChecked(false);
     for (int row = 1; row < static_cast<int>(pcList->rowData.size()); ++row) {
         const auto* rowPath = static_cast<const std::wstring*>(pcList->rowData[row]);
         if (rowPath && *rowPath == path)

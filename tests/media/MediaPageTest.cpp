@@ -285,6 +285,28 @@ TEST_F(MediaPageTest, RingtonesAreListedUploadedAndDeletedOnTheTelephone)
     EXPECT_FALSE(phone->Store().HasMedia(Standin::MediaKind::Ringtone, Util::Text::StringOp::FromUnicode(goneName)));
 }
 
+// The upload unticks the rows it sent, and the select-all box with them: its next click ticks
+// every row again.
+TEST_F(MediaPageTest, SelectAllFollowsTheRowsAnUploadUnticks)
+{
+    PlugPhone(0, 0);
+    const std::string tone = Tone(1);
+    WriteLibrary("music.dat", Local("甲.wav", tone).string() + "\r\n" + Local("乙.wav", tone).string() + "\r\n");
+    MediaPage& page = Show(ControlId::NavMusic);
+    ASSERT_TRUE(Loaded(page, L"0 首"));
+    ASSERT_EQ(page.pcList->GetItemCount(), 3);
+
+    page.pcSelectAll->click();
+    ASSERT_EQ(BasePage::GetCheckedCount(page.pcList), 3);
+    page.OnCommand(ControlId::ToPhoneButton);
+    EXPECT_TRUE(MessageIs(L"同步完成。共同步 2 首"));
+    EXPECT_EQ(PhoneNames(Standin::MediaKind::Ringtone).size(), 2u);
+    EXPECT_FALSE(page.pcSelectAll->isChecked());
+
+    page.pcSelectAll->click();
+    EXPECT_EQ(BasePage::GetCheckedCount(page.pcList), 3);
+}
+
 // A telephone that stops after one deletion and then answers everything carried out each one it
 // answered late: every row goes and the count follows.
 TEST_F(MediaPageTest, DeletionsTheTelephoneAnswersLateCount)

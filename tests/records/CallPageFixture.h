@@ -153,6 +153,9 @@ protected:
     {
         dialog = std::make_unique<CKestrineDlg>();
         dialog->OnInitDialog();
+        // The strip outlives the windows of earlier tests: the text of their last load would pass
+        // for this test's before its own load begins.
+        ProgressBar::GetInstance()->SetMessage(L"");
         dialog->show();
         ASSERT_TRUE(WaitFor([this] { return !Folder().empty(); }));
     }
