@@ -374,7 +374,8 @@ TEST_F(MediaPageTest, PicturesTravelWithUtf8NamesAndTheirSizes)
     const std::size_t heard = phone->Requests().size();
     dialog->OnCommand(ControlId::NavHome);
     dialog->OnCommand(ControlId::NavPicture);
-    QTest::qWait(200);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ShellTest::DrainTaskThread(TaskThread::GetDeviceThread(), 60s));
     EXPECT_EQ(phone->Requests().size(), heard);
 
     // The name goes back to the telephone in GBK.
@@ -482,7 +483,7 @@ TEST_F(MediaPageTest, LibraryRowsAreAddedAndRemovedAndTheFileFollows)
     // Other rows pick nothing.
     Modal::Hook::NextFiles({L"/音乐/c.wav"});
     click(2);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
     EXPECT_EQ(page.pcList->GetItemCount(), 4);
     Modal::Hook::Enable(true);
 
