@@ -104,35 +104,19 @@ Rows ReadAll(const std::filesystem::path& path, Through through)
     return rows;
 }
 
-std::string Container(const std::vector<std::pair<std::string, std::string>>& streams)
-{
-    constexpr size_t sector = 512;
-    constexpr std::uint32_t endOfChain = 0xFFFFFFFE;
-    constexpr std::uint32_t none = 0xFFFFFFFF;
-    // Streams one after another, then the directory (one sector: root and three entries), then
-    // one allocation table sector.
-    std::vector<std::uint32_t> fat;
-    std::vector<std::uint32_t> starts;
-    std::string body;
-    for (const auto& [name, bytes] : streams) {
-        EXPECT_GE(bytes.size(), 4096u) << name;
-        starts.push_back(static_cast<std::uint32_t>(fat.size()));
-        const size_t count = (bytes.size() + sector - 1) / sector;
-        for (size_t i = 0; i < count; ++i)
-            fat.push_back(i + 1 < count ? static_cast<std::uint32_t>(fat.size() + 1) : endOfChain);
-        body += bytes;
-        body.resize(fat.size() * sector, '\0');
-    }
-    EXPECT_LE(streams.size(), 2u);
-    const auto directory = static_cast<std::uint32_t>(fat.size());
-    fat.push_back(endOfChain);
-    const auto table = static_cast<std::uint32_t>(fat.size());
-    fat.push_back(0xFFFFFFFD);
-    EXPECT_LE(fat.size(), sector / 4);
-    fat.resize(sector / 4, none);
+namespace {
 
+constexpr size_t Sector = 512;
+constexpr std::uint32_t EndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t FatSector = 0xFFFFFFFD;
+constexpr std::uint32_t NoEntry = 0xFFFFFFFF;
+
+// The header of a compound file of 512-byte sectors with one allocation table sector.
+std::string Header(std::uint32_t directory, std::uint32_t fatSector, std::uint32_t miniFat,
+                   std::uint32_t miniFatSectors)
+{
     std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    header.resize(sector, '\0');
+    header.resize(Sector, '\0');
     Set16(header, 24, 0x003E);
     Set16(header, 26, 3);
     Set16(header, 28, 0xFFFE);
@@ -141,45 +125,86 @@ std::string Container(const std::vector<std::pair<std::string, std::string>>& st
     Set32(header, 44, 1);
     Set32(header, 48, directory);
     Set32(header, 56, 4096);
-    Set32(header, 60, endOfChain);
-    Set32(header, 68, endOfChain);
-    Set32(header, 76, table);
+    Set32(header, 60, miniFat);
+    Set32(header, 64, miniFatSectors);
+    Set32(header, 68, EndOfChain);
+    Set32(header, 76, fatSector);
     for (size_t i = 1; i < 109; ++i)
-        Set32(header, 76 + 4 * i, none);
+        Set32(header, 76 + 4 * i, NoEntry);
+    return header;
+}
+
+// A directory entry without a left sibling.
+std::string DirectoryEntry(const std::string& name, int type, int colour, std::uint32_t right, std::uint32_t child,
+                           std::uint32_t start, size_t size)
+{
+    std::string bytes(128, '\0');
+    for (size_t i = 0; i < name.size(); ++i)
+        bytes[2 * i] = name[i];
+    Set16(bytes, 64, static_cast<unsigned>(2 * (name.size() + 1)));
+    bytes[66] = static_cast<char>(type);
+    bytes[67] = static_cast<char>(colour);
+    Set32(bytes, 68, NoEntry);
+    Set32(bytes, 72, right);
+    Set32(bytes, 76, child);
+    Set32(bytes, 116, start);
+    Set32(bytes, 120, static_cast<std::uint32_t>(size));
+    return bytes;
+}
+
+// One directory sector: the entries, then unused ones.
+std::string Directory(std::string entries)
+{
+    const size_t used = entries.size() / 128;
+    entries.resize(Sector, '\0');
+    for (size_t i = used; i < Sector / 128; ++i)
+        for (const size_t link : {68, 72, 76})
+            Set32(entries, i * 128 + link, NoEntry);
+    return entries;
+}
+
+// One sector of an allocation table; the rest of it is free.
+std::string Table(const std::vector<std::uint32_t>& entries)
+{
+    EXPECT_LE(entries.size(), Sector / 4);
+    std::string bytes(Sector, '\xFF');
+    for (size_t i = 0; i < entries.size(); ++i)
+        Set32(bytes, 4 * i, entries[i]);
+    return bytes;
+}
+
+} // namespace
+
+std::string Container(const std::vector<std::pair<std::string, std::string>>& streams)
+{
+    // Streams one after another, then the directory (one sector: root and three entries), then
+    // one allocation table sector.
+    std::vector<std::uint32_t> fat;
+    std::vector<std::uint32_t> starts;
+    std::string body;
+    for (const auto& [name, bytes] : streams) {
+        EXPECT_GE(bytes.size(), 4096u) << name;
+        starts.push_back(static_cast<std::uint32_t>(fat.size()));
+        const size_t count = (bytes.size() + Sector - 1) / Sector;
+        for (size_t i = 0; i < count; ++i)
+            fat.push_back(i + 1 < count ? static_cast<std::uint32_t>(fat.size() + 1) : EndOfChain);
+        body += bytes;
+        body.resize(fat.size() * Sector, '\0');
+    }
+    EXPECT_LE(streams.size(), 2u);
+    const auto directory = static_cast<std::uint32_t>(fat.size());
+    fat.push_back(EndOfChain);
+    const auto table = static_cast<std::uint32_t>(fat.size());
+    fat.push_back(FatSector);
 
     // The root's child is the first stream, black, and the second its right sibling, red: a
     // valid red-black tree when the second name sorts after the first.
-    auto entry = [](const std::string& name, int type, int colour, std::uint32_t right, std::uint32_t child,
-                    std::uint32_t start, size_t size) {
-        std::string bytes(128, '\0');
-        for (size_t i = 0; i < name.size(); ++i)
-            bytes[2 * i] = name[i];
-        Set16(bytes, 64, static_cast<unsigned>(2 * (name.size() + 1)));
-        bytes[66] = static_cast<char>(type);
-        bytes[67] = static_cast<char>(colour);
-        Set32(bytes, 68, none);
-        Set32(bytes, 72, right);
-        Set32(bytes, 76, child);
-        Set32(bytes, 116, start);
-        Set32(bytes, 120, static_cast<std::uint32_t>(size));
-        return bytes;
-    };
-    std::string entries = entry("Root Entry", 5, 1, none, 1, endOfChain, 0);
+    std::string entries = DirectoryEntry("Root Entry", 5, 1, NoEntry, 1, EndOfChain, 0);
     for (size_t i = 0; i < streams.size(); ++i)
-        entries += entry(streams[i].first, 2, i == 0 ? 1 : 0,
-                         i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : none, none, starts[i],
-                         streams[i].second.size());
-    entries.resize(sector, '\0');
-    for (size_t i = 1 + streams.size(); i < 4; ++i)
-        for (const size_t link : {68, 72, 76})
-            Set32(entries, i * 128 + link, none);
-
-    std::string fatBytes;
-    for (const std::uint32_t value : fat) {
-        fatBytes += std::string(4, '\0');
-        Set32(fatBytes, fatBytes.size() - 4, value);
-    }
-    return header + body + entries + fatBytes;
+        entries += DirectoryEntry(streams[i].first, 2, i == 0 ? 1 : 0,
+                                  i + 1 < streams.size() ? static_cast<std::uint32_t>(i + 2) : NoEntry, NoEntry,
+                                  starts[i], streams[i].second.size());
+    return Header(directory, table, EndOfChain, 0) + body + Directory(entries) + Table(fat);
 }
 
 std::string SmallWorkbook(const std::string& sheetRecords)
@@ -201,66 +226,22 @@ std::string SmallWorkbook(const std::string& sheetRecords)
 
 std::string UnpaddedContainer(const std::string& stream)
 {
-    constexpr size_t sector = 512;
     constexpr size_t miniSector = 64;
-    constexpr std::uint32_t endOfChain = 0xFFFFFFFE;
-    constexpr std::uint32_t none = 0xFFFFFFFF;
     EXPECT_LT(stream.size(), 4096u);
     // Sector 0 the allocation table, 1 the directory, 2 the mini allocation table, from 3 on
     // the mini stream, which holds the stream from its first mini sector on.
     const size_t miniSectors = (stream.size() + miniSector - 1) / miniSector;
-    const size_t miniStreamSectors = (miniSectors * miniSector + sector - 1) / sector;
-    auto table = [](const std::vector<std::uint32_t>& entries) {
-        std::string bytes(sector, '\xFF');
-        for (size_t i = 0; i < entries.size(); ++i)
-            Set32(bytes, 4 * i, entries[i]);
-        return bytes;
-    };
-    std::vector<std::uint32_t> fat{0xFFFFFFFD, endOfChain, endOfChain};
+    const size_t miniStreamSectors = (miniSectors * miniSector + Sector - 1) / Sector;
+    std::vector<std::uint32_t> fat{FatSector, EndOfChain, EndOfChain};
     for (size_t i = 0; i < miniStreamSectors; ++i)
-        fat.push_back(i + 1 < miniStreamSectors ? static_cast<std::uint32_t>(fat.size() + 1) : endOfChain);
+        fat.push_back(i + 1 < miniStreamSectors ? static_cast<std::uint32_t>(fat.size() + 1) : EndOfChain);
     std::vector<std::uint32_t> miniFat;
     for (size_t i = 0; i < miniSectors; ++i)
-        miniFat.push_back(i + 1 < miniSectors ? static_cast<std::uint32_t>(i + 1) : endOfChain);
+        miniFat.push_back(i + 1 < miniSectors ? static_cast<std::uint32_t>(i + 1) : EndOfChain);
 
-    std::string header("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    header.resize(sector, '\0');
-    Set16(header, 24, 0x003E);
-    Set16(header, 26, 3);
-    Set16(header, 28, 0xFFFE);
-    Set16(header, 30, 9);
-    Set16(header, 32, 6);
-    Set32(header, 44, 1);
-    Set32(header, 48, 1);
-    Set32(header, 56, 4096);
-    Set32(header, 60, 2);
-    Set32(header, 64, 1);
-    Set32(header, 68, endOfChain);
-    Set32(header, 76, 0);
-    for (size_t i = 1; i < 109; ++i)
-        Set32(header, 76 + 4 * i, none);
-
-    auto entry = [](const std::string& name, int type, std::uint32_t child, std::uint32_t start, size_t size) {
-        std::string bytes(128, '\0');
-        for (size_t i = 0; i < name.size(); ++i)
-            bytes[2 * i] = name[i];
-        Set16(bytes, 64, static_cast<unsigned>(2 * (name.size() + 1)));
-        bytes[66] = static_cast<char>(type);
-        bytes[67] = 1;
-        Set32(bytes, 68, none);
-        Set32(bytes, 72, none);
-        Set32(bytes, 76, child);
-        Set32(bytes, 116, start);
-        Set32(bytes, 120, static_cast<std::uint32_t>(size));
-        return bytes;
-    };
-    std::string directory =
-        entry("Root Entry", 5, 1, 3, miniSectors * miniSector) + entry("Workbook", 2, none, 0, stream.size());
-    directory.resize(sector, '\0');
-    for (size_t i = 2; i < 4; ++i)
-        for (const size_t link : {68, 72, 76})
-            Set32(directory, i * 128 + link, none);
-    return header + table(fat) + directory + table(miniFat) + stream;
+    const std::string entries = DirectoryEntry("Root Entry", 5, 1, NoEntry, 1, 3, miniSectors * miniSector) +
+        DirectoryEntry("Workbook", 2, 1, NoEntry, NoEntry, 0, stream.size());
+    return Header(1, 0, 2, 1) + Table(fat) + Directory(entries) + Table(miniFat) + stream;
 }
 
 } // namespace BiffTest

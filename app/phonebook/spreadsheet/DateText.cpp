@@ -113,15 +113,15 @@ std::wstring Padded(int value, size_t width)
 
 } // namespace
 
-double Serial(int year, int month, int day, double secondsOfDay, bool date1904)
+long long Serial(int year, int month, int day, bool date1904)
 {
     const long long civil = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     if (date1904)
-        return static_cast<double>(civil - DaysFromCivil(1904, 1, 1)) + secondsOfDay / 86400.0;
+        return civil - DaysFromCivil(1904, 1, 1);
     // Days since 1899-12-30, the base for dates after February 1900; earlier dates count one
     // day less, since the system's day 60 never was.
     const long long days = civil - DaysFromCivil(1899, 12, 30);
-    return static_cast<double>(days < 61 ? days - 1 : days) + secondsOfDay / 86400.0;
+    return days < 61 ? days - 1 : days;
 }
 
 std::optional<Date> FromSerial(double serial, bool date1904)

@@ -11,9 +11,9 @@ struct Date {
     int weekday; // 0 Sunday
 };
 
-// The serial day number of a date and a time of day: in the 1900 system day 1 is 1900-01-01 and
-// day 60 the 29 February 1900 that the system counts; in the 1904 system day 0 is 1904-01-01.
-double Serial(int year, int month, int day, double secondsOfDay, bool date1904);
+// The serial day number of a date: in the 1900 system day 1 is 1900-01-01 and day 60 the
+// 29 February 1900 that the system counts; in the 1904 system day 0 is 1904-01-01.
+long long Serial(int year, int month, int day, bool date1904);
 
 // A serial day number as a date; empty outside the range spreadsheets show (years 1900 to 9999).
 std::optional<Date> FromSerial(double serial, bool date1904);

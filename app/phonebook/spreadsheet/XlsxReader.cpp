@@ -145,7 +145,7 @@ std::optional<double> IsoSerial(std::string_view text, bool date1904)
     if (!hasDate)
         return seconds / 86400;
     // The day must be one of its month, and one the system shows.
-    const double serial = DateText::Serial(year, month, day, 0, date1904);
+    const auto serial = static_cast<double>(DateText::Serial(year, month, day, date1904));
     const auto date = DateText::FromSerial(serial, date1904);
     if (!date || date->year != year || date->month != month || date->day != day)
         return std::nullopt;
