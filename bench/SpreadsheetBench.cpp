@@ -167,6 +167,36 @@ std::size_t Differences(const CellTexts& read, const CellTexts& expected)
     return differ;
 }
 
+// How a read is set beside another reader's.
+struct Comparison {
+    const char* format;
+    const char* reader;
+    const char* unreadable; // said when the other reader could not read the book
+    const char* readerMode;
+    const char* goal;
+    int readerRounds;
+};
+
+// One line: the engine's time, the other reader's, and whether every cell reads alike; a negative
+// `other` time is a book the other reader could not read.
+void ReportRead(const Comparison& with, const std::filesystem::path& book, const CellTexts& read, double engine,
+                const CellTexts& expected, double other)
+{
+    std::printf("read %s, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", with.format, Rows + 1,
+                read.size(), std::filesystem::file_size(book) / 1024.0, engine * 1000, EngineReads);
+    if (other < 0) {
+        std::printf("; %s\n", with.unreadable);
+        return;
+    }
+    const std::size_t differ = Differences(read, expected);
+    std::printf("; %s%s %.1f ms (best of %d); %.1fx faster%s; ", with.reader, with.readerMode, other * 1000,
+                with.readerRounds, other / engine, with.goal);
+    if (differ == 0)
+        std::printf("every cell as %s reads it\n", with.reader);
+    else
+        std::printf("%zu cells differ from %s's values\n", differ, with.reader);
+}
+
 void BenchXlsxRead(const std::filesystem::path& work)
 {
     const auto book = work / "contacts.xlsx";
@@ -188,19 +218,9 @@ void BenchXlsxRead(const std::filesystem::path& work)
     const double engine = EngineRead(book, read);
     CellTexts expected;
     const double python = OpenpyxlRead(work, book, expected);
-    std::printf("read .xlsx, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", Rows + 1, read.size(),
-                std::filesystem::file_size(book) / 1024.0, engine * 1000, EngineReads);
-    if (python < 0) {
-        std::printf("; openpyxl failed to read it\n");
-        return;
-    }
-    const std::size_t differ = Differences(read, expected);
-    std::printf("; openpyxl (read-only mode) %.1f ms (best of %d); %.1fx faster (goal >= 20x); ", python * 1000,
-                OpenpyxlReads, python / engine);
-    if (differ == 0)
-        std::printf("every cell as openpyxl reads it\n");
-    else
-        std::printf("%zu cells differ from openpyxl's values\n", differ);
+    ReportRead(
+        {".xlsx", "openpyxl", "openpyxl failed to read it", " (read-only mode)", " (goal >= 20x)", OpenpyxlReads}, book,
+        read, engine, expected, python);
 }
 
 // A text of the BIFF8 form: 16-bit length, flags, characters of 8 or 16 bits.
@@ -294,18 +314,9 @@ void BenchXlsRead(const std::filesystem::path& work)
     const double engine = EngineRead(book, read);
     CellTexts expected;
     const double python = XlrdRead(work, book, expected);
-    std::printf("read .xls, %d rows (%zu cells, %.0f KB): engine %.1f ms (best of %d)", Rows + 1, read.size(),
-                std::filesystem::file_size(book) / 1024.0, engine * 1000, EngineReads);
-    if (python < 0) {
-        std::printf("; xlrd comparison skipped, /usr/bin/python3 with xlrd (python3-xlrd) cannot read it\n");
-        return;
-    }
-    const std::size_t differ = Differences(read, expected);
-    std::printf("; xlrd %.1f ms (best of %d); %.1fx faster; ", python * 1000, XlrdReads, python / engine);
-    if (differ == 0)
-        std::printf("every cell as xlrd reads it\n");
-    else
-        std::printf("%zu cells differ from xlrd's values\n", differ);
+    ReportRead({".xls", "xlrd", "xlrd comparison skipped, /usr/bin/python3 with xlrd (python3-xlrd) cannot read it", "",
+                "", XlrdReads},
+               book, read, engine, expected, python);
 }
 
 void BenchXlsWrite(const std::filesystem::path& work)

@@ -166,8 +166,8 @@ TEST_F(DeviceBookTest, RefusedFirstBatchOfAResetSendsNothingMore)
     entry.name = L"张三";
     const std::vector<Data::InnerContactInfo> entries(25, entry);
     std::vector<std::wstring> problems;
-    const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncInnerContact>(
-        entries, true, {[](int) {}}, problems);
+    const DeviceBook::SendResult result =
+        DeviceBook::Send<Data::SyncInnerContact>(entries, true, {[](int) {}}, problems);
     EXPECT_EQ(result.taken, 0);
     EXPECT_EQ(Batches().size(), 1u);
     EXPECT_EQ(problems, (std::vector<std::wstring>{L"其中 1 到 25 条记录同步失败。"}));
@@ -177,8 +177,8 @@ TEST_F(DeviceBookTest, RefusedFirstBatchOfAResetSendsNothingMore)
 TEST_F(DeviceBookTest, NoRecordsSendNothingAndTheBookStays)
 {
     std::vector<std::wstring> problems;
-    const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncInnerContact>(
-        std::vector<Data::InnerContactInfo>{}, true, {[](int) {}}, problems);
+    const DeviceBook::SendResult result =
+        DeviceBook::Send<Data::SyncInnerContact>(std::vector<Data::InnerContactInfo>{}, true, {[](int) {}}, problems);
     EXPECT_TRUE(Batches().empty());
     EXPECT_EQ(result.taken, 0);
     EXPECT_EQ(phone->Store().Directory().size(), 120u);
@@ -188,8 +188,8 @@ TEST_F(DeviceBookTest, NoBatchIsSentOnceTheLinkIsLostAndTheRestIsReported)
 {
     std::vector<std::wstring> problems;
     // The telephone goes away after taking the first batch.
-    const DeviceBook::SendResult result = DeviceBook::Send<Data::SyncContact>(
-        Cards(25), true, {[this](int) { phone->Unplug(); }}, problems);
+    const DeviceBook::SendResult result =
+        DeviceBook::Send<Data::SyncContact>(Cards(25), true, {[this](int) { phone->Unplug(); }}, problems);
     EXPECT_EQ(Batches(), (std::vector<std::pair<int, int>>{{1, 10}}));
     EXPECT_EQ(result.taken, 10);
     EXPECT_TRUE(result.linkLost);
